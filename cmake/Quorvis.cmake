@@ -1,0 +1,36 @@
+# Shared helpers for the project's targets.
+
+# Warnings for our own code (not for third-party headers, which come in as system includes).
+function(quorvis_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUORVIS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# quorvis_library(name SOURCES ... [LIBS ...]): a static library of one source folder.
+# Its folder's parent (src/) is on the include path, so headers are included as "folder/Header.h".
+function(quorvis_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  quorvis_warnings(${name})
+endfunction()
+
+# quorvis_test(name SOURCES ... LIBS ... [LOCK] [TIMEOUT s]): a GoogleTest program registered with CTest.
+# LOCK puts every test of the program under the one resource lock for the GigE Vision port on 127.0.0.1.
+function(quorvis_test name)
+  cmake_parse_arguments(ARG "LOCK" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  quorvis_warnings(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK gvcp_127_0_0_1)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
