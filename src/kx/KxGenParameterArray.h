@@ -1,0 +1,52 @@
+#pragma once
+// A node map: the device's GenICam features, the communication settings, or the stream's
+// statistics. Nodes are found by name or by index (the order of a walk of the categories from
+// "Root"). A missing name, or a node of another kind than asked for, yields no node (nullptr).
+// Thread-safe.
+#include "kx/KxGenParameter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KxGenParameterArray {
+public:
+    virtual ~KxGenParameterArray();
+
+    KxGenParameter* Get(const KxString& name) const;
+    KxGenParameter* Get(std::uint32_t index) const;
+    std::uint32_t GetCount() const;
+
+    KxGenInteger* GetInteger(const KxString& name) const;
+    KxGenFloat* GetFloat(const KxString& name) const;
+    KxGenEnum* GetEnum(const KxString& name) const;
+    KxGenBoolean* GetBoolean(const KxString& name) const;
+    KxGenString* GetString(const KxString& name) const;
+    KxGenCommand* GetCommand(const KxString& name) const;
+
+    // Shortcuts: look the node up, check its kind, and read, write or execute it.
+    KxResult GetIntegerValue(const KxString& name, std::int64_t& value) const;
+    KxResult SetIntegerValue(const KxString& name, std::int64_t value);
+    KxResult GetFloatValue(const KxString& name, double& value) const;
+    KxResult SetFloatValue(const KxString& name, double value);
+    KxResult GetBooleanValue(const KxString& name, bool& value) const;
+    KxResult SetBooleanValue(const KxString& name, bool value);
+    KxResult GetEnumValue(const KxString& name, std::int64_t& value) const;
+    KxResult GetEnumValue(const KxString& name, KxString& text) const;
+    KxResult SetEnumValue(const KxString& name, std::int64_t value);
+    KxResult SetEnumValue(const KxString& name, const KxString& text);
+    KxResult GetStringValue(const KxString& name, KxString& value) const;
+    KxResult SetStringValue(const KxString& name, const KxString& value);
+    KxResult ExecuteCommand(const KxString& name);
+
+    // Categories for the browser: the name of every category with the names of its features, in
+    // the order of the walk from "Root".
+    struct Category {
+        std::string name;
+        std::vector<std::string> features;
+    };
+    std::vector<Category> GetCategories() const;
+
+protected:
+    KxGenParameterArray() = default;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Results and strings of the camera layer.
+#include <string>
+
+// Text of the camera layer, held as UTF-8.
+class KxString {
+public:
+    KxString() = default;
+    KxString(const char* text) : text(text ? text : "") {}
+    KxString(std::string text) : text(std::move(text)) {}
+    // The text (UTF-8). Named after the wide-character accessor of the layer's interface.
+    const std::string& GetUnicode() const { return text; }
+    const char* c_str() const { return text.c_str(); }
+    bool IsEmpty() const { return text.empty(); }
+    bool operator==(const KxString& other) const = default;
+
+private:
+    std::string text;
+};
+
+// Outcome of a fallible camera-layer call. Code 0 is success; anything else is a failure whose
+// meaning the call documents (the device finder returns 1 for a selection that cannot be used).
+class KxResult {
+public:
+    enum Code : int {
+        Ok = 0,
+        InvalidSelection = 1,   // device finder: a camera that this computer cannot reach
+        Failed = 2,             // generic failure
+        NotFound = 3,           // no such node, device or buffer
+        WrongType = 4,          // node of another kind
+        OutOfRange = 5,         // value refused by the node's range
+        AccessDenied = 6,       // node not writable / readable now
+        Timeout = 7,            // nothing arrived in time
+        NotConnected = 8,       // device not connected or link lost
+        Cancelled = 9,          // the operator closed a window without choosing
+        InvalidFrame = 10,      // a frame arrived incomplete or broken
+    };
+
+    KxResult() = default;
+    KxResult(int code, std::string text = {}) : code(code), text(std::move(text)) {}
+    static KxResult OK() { return {}; }
+
+    bool IsOK() const { return code == Ok; }
+    bool IsFailure() const { return code != Ok; }
+    int GetCode() const { return code; }
+    // Text for the operator or the debugger output: the detail given at creation, or the code's name.
+    KxString GetCodeString() const;
+
+private:
+    int code = Ok;
+    std::string text;
+};
