@@ -34,3 +34,11 @@ function(quorvis_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
+
+# quorvis_bench(name SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).
+function(quorvis_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  quorvis_warnings(${name})
+endfunction()
