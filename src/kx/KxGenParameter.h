@@ -53,7 +53,7 @@ protected:
 
 class KxGenInteger : public KxGenParameter {
 public:
-    using KxGenParameter::KxGenParameter;
+    KxGenInteger(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Integer) {}
     KxResult GetValue(std::int64_t& value) const;
     KxResult SetValue(std::int64_t value);
     KxResult GetMin(std::int64_t& value) const;
@@ -62,7 +62,7 @@ public:
 
 class KxGenFloat : public KxGenParameter {
 public:
-    using KxGenParameter::KxGenParameter;
+    KxGenFloat(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Float) {}
     KxResult GetValue(double& value) const;
     KxResult SetValue(double value);
     KxResult GetMin(double& value) const;
@@ -71,7 +71,7 @@ public:
 
 class KxGenEnum : public KxGenParameter {
 public:
-    using KxGenParameter::KxGenParameter;
+    KxGenEnum(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Enum) {}
     KxResult GetValue(std::int64_t& value) const;
     KxResult GetValue(KxString& text) const;
     KxResult SetValue(std::int64_t value);
@@ -82,20 +82,20 @@ public:
 
 class KxGenBoolean : public KxGenParameter {
 public:
-    using KxGenParameter::KxGenParameter;
+    KxGenBoolean(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Boolean) {}
     KxResult GetValue(bool& value) const;
     KxResult SetValue(bool value);
 };
 
 class KxGenString : public KxGenParameter {
 public:
-    using KxGenParameter::KxGenParameter;
+    KxGenString(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::String) {}
     KxResult GetValue(KxString& value) const;
     KxResult SetValue(const KxString& value);
 };
 
 class KxGenCommand : public KxGenParameter {
 public:
-    using KxGenParameter::KxGenParameter;
+    KxGenCommand(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Command) {}
     KxResult Execute();
 };

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class KxGenParameterArray {
 public:
@@ -48,5 +51,17 @@ public:
     std::vector<Category> GetCategories() const;
 
 protected:
-    KxGenParameterArray() = default;
+    KxGenParameterArray();
+    // Builds the map: nodes in index order (only the six value kinds become nodes) and categories.
+    KxGenParameter* AddNode(KxGenNodeBackend* backend, const std::string& name, KxGenType type);
+    void AddToCategory(const std::string& category, const std::string& feature);
+    KxGenParameter* Find(const std::string& name) const;
+
+private:
+    // Guards the node list, the name index and the categories (nodes are never removed, so a
+    // node pointer stays valid for the life of the map).
+    mutable std::mutex nodesMutex;
+    std::vector<std::unique_ptr<KxGenParameter>> nodes;
+    std::unordered_map<std::string, KxGenParameter*> byName;
+    std::vector<Category> categories;
 };

@@ -50,11 +50,12 @@ public:
     // Maps a point of the window to image pixel coordinates; false when outside the image.
     bool MapToImage(const QPoint& windowPoint, QPoint& imagePoint) const;
 
+    struct Impl;
+
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl;
 };
 
