@@ -1,0 +1,153 @@
+#include "pipeline/FrameRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pipeline {
+
+DisplayRange ComputeDisplayRange(const std::uint16_t* values, std::size_t count, RangeBounds bounds)
+{
+    // Branch-free min/max over the qualifying values, written so the compiler vectorises it:
+    // a value that does not qualify takes the neutral element instead.
+    std::uint16_t lo = 65535, hi = 0;
+    const std::uint16_t lower = bounds.lower, upper = bounds.upper;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t v = values[i];
+        lo = std::min<std::uint16_t>(lo, v > lower ? v : 65535);
+        hi = std::max<std::uint16_t>(hi, v < upper ? v : 0);
+    }
+    return {lo, hi};
+}
+
+namespace {
+
+// The level of offset d = v - min (0 <= d < span) by the single-precision formula.
+inline int LevelOfOffset(std::int32_t d, std::int32_t span)
+{
+    const float q = static_cast<float>(d) / static_cast<float>(span) * 255.0f;
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(q)) >> 1;
+}
+
+inline std::uint32_t PackColour(const Palette& p, int level)
+{
+    return std::uint32_t{p[3 * level]} | std::uint32_t{p[3 * level + 1]} << 8 | std::uint32_t{p[3 * level + 2]} << 16;
+}
+
+} // namespace
+
+int PaletteLevel(std::uint16_t v, DisplayRange range)
+{
+    if (v < range.min) return 0;
+    if (v > range.max) return kPaletteEntries - 1;
+    return LevelOfOffset(std::int32_t{v} - range.min, RangeSpan(range));
+}
+
+LevelTable::LevelTable() : table(65536, 0) {}
+
+void LevelTable::Fill(std::uint32_t from, std::uint32_t to, std::uint32_t colour)
+{
+    from = std::max(from, dirtyFrom);
+    to = std::min(to, dirtyTo);
+    if (from > to) return;
+    std::fill(table.begin() + from, table.begin() + to + 1, colour);
+}
+
+void LevelTable::Prepare(DisplayRange range, const Palette& palette)
+{
+    if (valid && range == builtRange && palette == builtPalette) return;
+
+    // Entries below both the old and the new minimum show entry 0 either way, entries above
+    // every old and new limit show entry 127; only the values between can change.
+    if (valid && palette == builtPalette) {
+        dirtyFrom = std::min(range.min, builtRange.min);
+        dirtyTo = std::max({range.min, range.max, builtRange.min, builtRange.max});
+    } else {
+        dirtyFrom = 0;
+        dirtyTo = 65535;
+    }
+    builtRange = range;
+    builtPalette = palette;
+    valid = true;
+
+    const std::uint32_t lowColour = PackColour(palette, 0);
+    const std::uint32_t highColour = PackColour(palette, kPaletteEntries - 1);
+    if (range.min > 0) Fill(0, range.min - 1u, lowColour);
+    if (range.min > range.max) {
+        // Every value from min upwards lies above max.
+        Fill(range.min, 65535, highColour);
+        return;
+    }
+    if (range.max < 65535) Fill(range.max + 1u, 65535, highColour);
+
+    // Inside the range the level never decreases as v grows (each step of the formula is
+    // monotonic), so the range splits into at most 128 runs of one level. Find where each level
+    // starts: an estimate from the exact quotient, corrected with the formula itself.
+    const std::int32_t span = RangeSpan(range);
+    std::int32_t start = 0; // offset where the current level begins
+    for (int level = 0; level < kPaletteEntries; ++level) {
+        std::int32_t next = span; // offset where level + 1 begins
+        if (level + 1 < kPaletteEntries) {
+            const std::int64_t guess = (std::int64_t{2} * (level + 1) * span + 254) / 255;
+            next = static_cast<std::int32_t>(std::clamp<std::int64_t>(guess, start, span));
+            while (next > start && LevelOfOffset(next - 1, span) > level) --next;
+            while (next < span && LevelOfOffset(next, span) <= level) ++next;
+        }
+        if (next > start) Fill(range.min + static_cast<std::uint32_t>(start), range.min + static_cast<std::uint32_t>(next - 1), PackColour(palette, level));
+        start = next;
+    }
+}
+
+void LevelTable::Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip) const
+{
+    const std::size_t pixels = std::min(rgbBytes / 3, count);
+    if (pixels == 0) return;
+    const std::uint32_t* lut = table.data();
+    // Each pixel is stored as four bytes, the fourth overwritten by the next pixel; the last
+    // pixel is stored as three so that nothing is written past the image.
+    const std::size_t body = pixels - 1;
+    if (!flip) {
+        for (std::size_t j = 0; j < body; ++j) {
+            const std::uint32_t c = lut[raw[j]];
+            std::memcpy(rgb + 3 * j, &c, 4);
+        }
+    } else {
+        const std::uint16_t* last = raw + count - 1;
+        for (std::size_t j = 0; j < body; ++j) {
+            const std::uint32_t c = lut[*(last - j)];
+            std::memcpy(rgb + 3 * j, &c, 4);
+        }
+    }
+    const std::uint32_t c = lut[flip ? raw[count - pixels] : raw[body]];
+    std::memcpy(rgb + 3 * body, &c, 3);
+}
+
+void DrawAreaOverlay(std::uint8_t* rgb, int width, int height, const MeasurementArea& area)
+{
+    if (!area.active || !rgb || width <= 0 || height <= 0) return;
+    const std::int64_t stride = std::int64_t{width} * 3;
+    auto plot = [&](std::int64_t col, std::int64_t row) {
+        if (col < 0 || col >= width || row < 0 || row >= height) return;
+        std::uint8_t* p = rgb + row * stride + col * 3;
+        p[0] = 255;
+        p[1] = 0;
+        p[2] = 0;
+    };
+    const std::int64_t x = area.x, y = area.y, w = area.width, h = area.height;
+    // Only the part of each edge that can fall inside the image is walked.
+    const std::int64_t colFrom = std::max<std::int64_t>(x, 0), colTo = std::min<std::int64_t>(x + w - 1, width - 1);
+    const std::int64_t rowFrom = std::max<std::int64_t>(y, 0), rowTo = std::min<std::int64_t>(y + h, height - 1);
+    for (std::int64_t col = colFrom; col <= colTo; ++col) { // top and bottom edges
+        plot(col, y);
+        plot(col, y + 1);
+        plot(col, y + h - 1);
+        plot(col, y + h);
+    }
+    for (std::int64_t row = rowFrom; row <= rowTo; ++row) { // left and right edges
+        plot(x, row);
+        plot(x + 1, row);
+        plot(x + w - 1, row);
+        plot(x + w, row);
+    }
+}
+
+} // namespace pipeline
