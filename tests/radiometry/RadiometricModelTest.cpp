@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct TransmissionCase {
     double expected;
     double tolerance;
 };
+
+void PrintTo(const TransmissionCase& c, std::ostream* os) { *os << c.name; }
 
 class Transmission : public testing::TestWithParam<TransmissionCase> {};
 
@@ -194,6 +197,8 @@ struct RoundTripCase {
     int family;
     ObjectParameters scene;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
