@@ -1,0 +1,664 @@
+#include "camsim/SimulatedCamera.h"
+
+#include "camsim/CameraDescription.h"
+#include "camsim/Calibration.h"
+#include "camsim/SceneRenderer.h"
+
+#include <arv.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace camsim {
+
+namespace {
+
+constexpr auto kPollPeriod = std::chrono::milliseconds(5);
+
+// Feature values a viewer can change and the camera reacts to, compared between polls.
+bool SameModel(const SignalModel& a, const SignalModel& b)
+{
+    return a.offsetForm == b.offsetForm && a.R == b.R && a.B == b.B && a.F == b.F && a.O == b.O && a.J0 == b.J0 &&
+           a.J1 == b.J1 && a.transmission == b.transmission && a.object.emissivity == b.object.emissivity &&
+           a.object.distance == b.object.distance &&
+           a.object.atmosphericTemperature == b.object.atmosphericTemperature &&
+           a.object.reflectedTemperature == b.object.reflectedTemperature &&
+           a.object.opticsTemperature == b.object.opticsTemperature &&
+           a.object.opticsTransmission == b.object.opticsTransmission && a.object.humidity == b.object.humidity &&
+           a.atmosphere.X == b.atmosphere.X && a.atmosphere.alpha1 == b.atmosphere.alpha1 &&
+           a.atmosphere.alpha2 == b.atmosphere.alpha2 && a.atmosphere.beta1 == b.atmosphere.beta1 &&
+           a.atmosphere.beta2 == b.atmosphere.beta2;
+}
+
+bool SameSettings(const RenderSettings& a, const RenderSettings& b)
+{
+    return a.SameFrameLayout(b) && a.imageRows == b.imageRows && a.trailer == b.trailer && a.flip == b.flip &&
+           a.meaning == b.meaning && a.kelvinPerCount == b.kelvinPerCount && a.triggerHz == b.triggerHz &&
+           SameModel(a.signal, b.signal);
+}
+
+}  // namespace
+
+class SimulatedCamera::Impl {
+public:
+    explicit Impl(Options options);
+    ~Impl();
+
+    bool Start();
+    void Stop();
+    bool IsRunning() const { return gv_ != nullptr; }
+
+    std::optional<int64_t> GetInteger(const std::string& name) const;
+    std::optional<double> GetFloat(const std::string& name) const;
+    bool SetInteger(const std::string& name, int64_t value);
+    bool SetFloat(const std::string& name, double value);
+
+    Options options_;
+    CameraDescription desc_;
+    std::string xml_;
+
+private:
+    static void FillCallback(ArvBuffer* buffer, void* data, guint32, guint32, ArvPixelFormat);
+    void Fill(ArvBuffer* buffer);
+    void MonitorLoop();
+    void Poll();
+    void InitialiseRegisters();
+    void ApplyRate(int64_t value);
+    void ApplyCase(int64_t index);
+    void ApplyGainMode(int64_t mode);
+    RenderSettings ReadSettings() const;
+    std::shared_ptr<const RenderState> StateFor(int width, int height, uint32_t pixelFormat);
+    double Seconds() const;
+
+    // Register access (the fake camera's memory is big-endian).
+    uint32_t ReadU32(uint32_t address) const;
+    void WriteU32(uint32_t address, uint32_t value);
+    double ReadDouble(uint32_t address) const;
+    void WriteDouble(uint32_t address, double value);
+    void WriteString(uint32_t address, uint32_t length, const std::string& text);
+    uint32_t AddressOf(const Feature& f) const;   // with the index its selector holds now
+    uint32_t Addr(const std::string& name) const { return desc_.Find(name)->address; }
+    bool Has(const std::string& name) const { return desc_.Find(name) != nullptr; }
+    double Float(const std::string& name) const { return ReadDouble(Addr(name)); }
+    int64_t Int(const std::string& name) const;
+
+    std::string xmlPath_;
+    ArvGvFakeCamera* gv_ = nullptr;
+    ArvFakeCamera* fake_ = nullptr;
+    std::chrono::steady_clock::time_point startTime_;
+
+    std::thread monitor_;
+    std::atomic<bool> stopMonitor_{false};
+
+    // Guards state_ and settings_: written by the monitor, read by the fill callback (camera thread).
+    std::mutex stateMutex_;
+    std::shared_ptr<const RenderState> state_;
+    RenderSettings settings_;
+
+    // Fill-thread only.
+    double lastFrameSeconds_ = -1;
+
+    // Monitor-thread only: the values seen at the previous poll.
+    int64_t lastRate_ = -1;
+    int64_t lastCase_ = 0;
+    int64_t requestedGain_ = 0;
+    int64_t activeGain_ = 0;
+    double gainSwitchAt_ = -1;
+    int64_t lastOInt_ = 0;
+    int64_t offsetHigh_ = kHighGain.offset;
+    int64_t offsetLow_ = kLowGain.offset;
+    double lastPollSeconds_ = 0;
+    double lastTemperatureUpdate_ = -1;
+    int64_t eventCount_ = 0;
+
+    // Our registers kept across Stop/Start, as a camera keeps its settings over a link drop.
+    std::vector<uint8_t> savedOwn_;
+    std::vector<uint8_t> savedStandard_;
+    std::vector<uint8_t> savedUserName_;
+};
+
+SimulatedCamera::Impl::Impl(Options options) : options_(std::move(options)), desc_(options_.family)
+{
+    xml_ = desc_.GenerateXml();
+    char path[] = "/tmp/quorvis-camsim-XXXXXX.xml";
+    int fd = mkstemps(path, 4);
+    if (fd < 0)
+        throw std::runtime_error("cannot create the camera description file");
+    ::close(fd);
+    xmlPath_ = path;
+    std::ofstream out(xmlPath_, std::ios::binary | std::ios::trunc);
+    out << xml_;
+    if (!out)
+        throw std::runtime_error("cannot write the camera description file");
+}
+
+SimulatedCamera::Impl::~Impl()
+{
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove(xmlPath_, ec);
+}
+
+double SimulatedCamera::Impl::Seconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime_).count();
+}
+
+uint32_t SimulatedCamera::Impl::ReadU32(uint32_t address) const
+{
+    uint32_t v = 0;
+    arv_fake_camera_read_register(fake_, address, &v);
+    return v;
+}
+
+void SimulatedCamera::Impl::WriteU32(uint32_t address, uint32_t value)
+{
+    arv_fake_camera_write_register(fake_, address, value);
+}
+
+double SimulatedCamera::Impl::ReadDouble(uint32_t address) const
+{
+    uint64_t be = 0;
+    arv_fake_camera_read_memory(fake_, address, 8, &be);
+    return std::bit_cast<double>(GUINT64_FROM_BE(be));
+}
+
+void SimulatedCamera::Impl::WriteDouble(uint32_t address, double value)
+{
+    uint64_t be = GUINT64_TO_BE(std::bit_cast<uint64_t>(value));
+    arv_fake_camera_write_memory(fake_, address, 8, &be);
+}
+
+void SimulatedCamera::Impl::WriteString(uint32_t address, uint32_t length, const std::string& text)
+{
+    std::vector<char> bytes(length, 0);
+    std::memcpy(bytes.data(), text.data(), std::min<size_t>(text.size(), length - 1));
+    arv_fake_camera_write_memory(fake_, address, length, bytes.data());
+}
+
+int64_t SimulatedCamera::Impl::Int(const std::string& name) const
+{
+    const Feature* f = desc_.Find(name);
+    uint32_t v = ReadU32(AddressOf(*f));
+    return f->isSigned ? int64_t(int32_t(v)) : int64_t(v);
+}
+
+uint32_t SimulatedCamera::Impl::AddressOf(const Feature& f) const
+{
+    if (f.indexedBy.empty())
+        return f.address;
+    const int64_t index = std::clamp<int64_t>(ReadU32(Addr(f.indexedBy)), 0, int64_t(f.indexCount) - 1);
+    return f.address + uint32_t(index) * f.length;
+}
+
+bool SimulatedCamera::Impl::Start()
+{
+    if (gv_)
+        return true;
+    gv_ = arv_gv_fake_camera_new_full(options_.address.c_str(), desc_.Identity().serial.c_str(), xmlPath_.c_str());
+    if (!gv_)
+        return false;
+    if (!arv_gv_fake_camera_is_running(gv_)) {
+        g_object_unref(gv_);
+        gv_ = nullptr;
+        return false;
+    }
+    fake_ = arv_gv_fake_camera_get_fake_camera(gv_);
+    startTime_ = std::chrono::steady_clock::now();
+    lastFrameSeconds_ = -1;
+    InitialiseRegisters();
+    {
+        std::lock_guard lock(stateMutex_);
+        settings_ = ReadSettings();
+        state_ = std::make_shared<const RenderState>(settings_);
+    }
+    arv_fake_camera_set_fill_pattern(fake_, &Impl::FillCallback, this);
+    stopMonitor_ = false;
+    monitor_ = std::thread([this] { MonitorLoop(); });
+    return true;
+}
+
+void SimulatedCamera::Impl::Stop()
+{
+    if (!gv_)
+        return;
+    stopMonitor_ = true;
+    if (monitor_.joinable())
+        monitor_.join();
+    // Keep our settings for the next Start.
+    savedOwn_.assign(reg::EndOwn - reg::FirstOwn, 0);
+    arv_fake_camera_read_memory(fake_, reg::FirstOwn, uint32_t(savedOwn_.size()), savedOwn_.data());
+    savedStandard_.assign(0x40, 0);
+    arv_fake_camera_read_memory(fake_, reg::Width, 0x40, savedStandard_.data());
+    savedUserName_.assign(16, 0);
+    arv_fake_camera_read_memory(fake_, reg::UserName, 16, savedUserName_.data());
+    // Unref joins the camera thread: the fill callback is not running any more afterwards.
+    g_object_unref(gv_);
+    gv_ = nullptr;
+    fake_ = nullptr;
+    std::lock_guard lock(stateMutex_);
+    state_.reset();
+}
+
+void SimulatedCamera::Impl::InitialiseRegisters()
+{
+    const FamilyIdentity& id = desc_.Identity();
+    const FamilyGeometry& g = desc_.Geometry();
+    WriteString(reg::VendorName, 32, id.vendor);
+    WriteString(reg::ModelName, 32, id.model);
+    WriteString(reg::DeviceVersion, 32, id.version);
+    WriteString(reg::ManufacturerInfo, 48, id.manufacturerInfo);
+    WriteString(reg::UserName, 16, id.userId);
+    // A locally administered MAC address, one per family.
+    WriteU32(reg::MacHigh, 0x0252);
+    WriteU32(reg::MacHigh + 4, 0x51560000u | uint32_t(desc_.Family()));
+
+    WriteU32(reg::Width, uint32_t(g.width));
+    WriteU32(reg::Height, uint32_t(g.height));
+    WriteU32(reg::PixelFormat, g.pixelFormat);
+    WriteU32(reg::AcquisitionMode, 1);
+
+    for (const Feature& f : desc_.Features()) {
+        if (f.bootstrap || f.standardXml)
+            continue;
+        for (uint32_t i = 0; i < f.indexCount; ++i) {
+            const uint32_t a = f.address + i * f.length;
+            switch (f.kind) {
+            case FeatureKind::Float: WriteDouble(a, f.initFloat); break;
+            case FeatureKind::String: WriteString(a, f.length, f.initString); break;
+            default: WriteU32(a, uint32_t(f.initInteger)); break;
+            }
+        }
+    }
+    if (Has("QueryCaseLowLimit")) {
+        for (size_t i = 0; i < kCases.size(); ++i) {
+            WriteDouble(Addr("QueryCaseLowLimit") + uint32_t(i) * 8, kCases[i].lowKelvin);
+            WriteDouble(Addr("QueryCaseHighLimit") + uint32_t(i) * 8, kCases[i].highKelvin);
+            WriteU32(Addr("QueryCaseEnabled") + uint32_t(i) * 4, kCases[i].enabled ? 1 : 0);
+        }
+    }
+    if (Has("CurrentIOConfig")) {
+        // Inputs on ports 0 and 1, outputs on 2 and 3 (off, general purpose).
+        for (uint32_t port = 2; port < 4; ++port) {
+            WriteU32(Addr("CurrentIOConfig") + port * 4, 0);
+            WriteU32(Addr("CurrentIOState") + port * 4, 0);
+        }
+    }
+    if (Has("AtmosphericTransmission")) {
+        // The transmission a reader computes from 2 m, 50 % humidity and the air temperature.
+        ObjectModel object;
+        object.atmosphericTemperature = Float("AtmosphericTemperature");
+        WriteDouble(Addr("AtmosphericTransmission"), AtmosphericTransmission(object, AtmosphereModel{}));
+    }
+
+    // A restart keeps what the camera held before.
+    if (!savedOwn_.empty()) {
+        arv_fake_camera_write_memory(fake_, reg::FirstOwn, uint32_t(savedOwn_.size()), savedOwn_.data());
+        for (uint32_t off = 0; off < savedStandard_.size(); off += 4)
+            if (reg::Width + off != reg::AcquisitionCommand)
+                arv_fake_camera_write_memory(fake_, reg::Width + off, 4, &savedStandard_[off]);
+        arv_fake_camera_write_memory(fake_, reg::UserName, 16, savedUserName_.data());
+    }
+
+    // The monitor's view of the registers it reacts to starts from what they hold.
+    lastRate_ = -1;
+    if (Has("CurrentCase"))
+        lastCase_ = Int("CurrentCase");
+    if (Has("SensorGainMode")) {
+        requestedGain_ = activeGain_ = Int("SensorGainMode");
+        gainSwitchAt_ = -1;
+        lastOInt_ = Int("OInt");
+    }
+    lastPollSeconds_ = 0;
+    lastTemperatureUpdate_ = -1;
+    if (options_.fps > 0) {
+        WriteU32(reg::FramePeriodUs, uint32_t(std::lround(1e6 / options_.fps)));
+        lastRate_ = Int(desc_.RateFeature());
+    }
+}
+
+RenderSettings SimulatedCamera::Impl::ReadSettings() const
+{
+    RenderSettings s;
+    const int family = desc_.Family();
+    s.family = family;
+    s.width = int(ReadU32(reg::Width));
+    s.height = int(ReadU32(reg::Height));
+    s.pixelFormat = ReadU32(reg::PixelFormat);
+    s.triggerHz = options_.triggerHz > 0 ? options_.triggerHz : 1.0;
+    const FamilyGeometry& g = desc_.Geometry();
+    s.imageRows = g.imageRows;
+    s.trailer = g.trailer;
+    if (family == 1) {
+        const int64_t windowing = Int("IRWindowing");
+        if (windowing == 1 || windowing == 2) {
+            s.imageRows = windowing == 1 ? 240 : 120;
+            s.trailer = false;
+        }
+    } else if (family == 2) {
+        s.imageRows = s.height;
+    } else if (family == 3) {
+        s.flip = Int("FlipValue") != 0;
+    }
+
+    SignalModel& m = s.signal;
+    if (family == 2) {
+        m.offsetForm = true;
+        m.R = double(Int("R"));
+        m.B = Float("B");
+        m.F = Float("F");
+        m.O = Float("O");
+        m.object.emissivity = Float("ObjectEmissivity");
+        m.object.reflectedTemperature = Float("ReflectedTemperature");
+        m.object.atmosphericTemperature = Float("AtmosphericTemperature");
+        m.object.opticsTemperature = Float("WindowTemperature");
+        m.object.opticsTransmission = Float("WindowTransmission");
+        m.transmission = Float("AtmosphericTransmission");
+        if (Int("TemperatureLinearMode") == 1) {
+            s.meaning = PixelMeaning::Linear;
+            s.kelvinPerCount = Int("TemperatureLinearResolution") == 1 ? 0.04 : 0.4;
+        }
+    } else {
+        m.R = std::trunc(Float("R"));
+        m.B = Float("B");
+        m.F = Float("F");
+        m.J0 = int32_t(Int("J0"));
+        m.J1 = Float("J1");
+        m.object.emissivity = Float("ObjectEmissivity");
+        m.object.distance = Float("ObjectDistance");
+        m.object.atmosphericTemperature = Float("AtmosphericTemperature");
+        m.object.reflectedTemperature = Float("ReflectedTemperature");
+        m.object.opticsTemperature = Float("ExtOpticsTemperature");
+        m.object.opticsTransmission = Float("ExtOpticsTransmission");
+        m.object.humidity = Float("RelativeHumidity");
+        m.atmosphere = {Float("X"), Float("alpha1"), Float("alpha2"), Float("beta1"), Float("beta2")};
+        m.transmission = AtmosphericTransmission(m.object, m.atmosphere);
+        const int64_t format = Int("IRFormat");
+        if (format == 1 || format == 2) {
+            s.meaning = PixelMeaning::Linear;
+            s.kelvinPerCount = format == 1 ? 0.1 : 0.01;
+        }
+    }
+    return s;
+}
+
+std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(int width, int height, uint32_t pixelFormat)
+{
+    std::lock_guard lock(stateMutex_);
+    if (state_ && state_->Settings().width == width && state_->Settings().height == height &&
+        state_->Settings().pixelFormat == pixelFormat)
+        return state_;
+    // The geometry changed since the last poll: render for what the camera sends now.
+    RenderSettings s = settings_;
+    s.width = width;
+    s.height = height;
+    s.pixelFormat = pixelFormat;
+    settings_ = s;
+    state_ = std::make_shared<const RenderState>(s);
+    return state_;
+}
+
+void SimulatedCamera::Impl::FillCallback(ArvBuffer* buffer, void* data, guint32, guint32, ArvPixelFormat)
+{
+    static_cast<Impl*>(data)->Fill(buffer);
+}
+
+void SimulatedCamera::Impl::Fill(ArvBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    // The received size is not set yet while the camera fills; the fake camera has checked that
+    // the buffer holds the payload of the geometry it reports.
+    auto* data = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(buffer, nullptr)));
+    const int width = int(arv_buffer_get_image_width(buffer));
+    const int height = int(arv_buffer_get_image_height(buffer));
+    const uint32_t pixelFormat = uint32_t(arv_buffer_get_image_pixel_format(buffer));
+    const size_t size = size_t(width) * size_t(height) * ((pixelFormat >> 16) & 0xFF) / 8;
+    if (!data || size == 0)
+        return;
+    auto state = StateFor(width, height, pixelFormat);
+    const double now = Seconds();
+    const uint32_t periodUs = ReadU32(reg::FramePeriodUs);
+    const double previous = lastFrameSeconds_ < 0 || now - lastFrameSeconds_ > 1.0
+                                ? now - periodUs * 1e-6
+                                : lastFrameSeconds_;
+    lastFrameSeconds_ = now;
+    state->Render(data, size, now, previous, arv_buffer_get_frame_id(buffer));
+}
+
+void SimulatedCamera::Impl::MonitorLoop()
+{
+    while (!stopMonitor_) {
+        Poll();
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+}
+
+void SimulatedCamera::Impl::ApplyRate(int64_t value)
+{
+    const double hz = desc_.RateForValue(value);
+    if (hz > 0)
+        WriteU32(reg::FramePeriodUs, uint32_t(std::lround(1e6 / hz)));
+}
+
+void SimulatedCamera::Impl::ApplyCase(int64_t index)
+{
+    const CalibrationCase& c = kCases[size_t(index)];
+    WriteDouble(Addr("R"), c.R);
+    WriteDouble(Addr("B"), c.B);
+    WriteDouble(Addr("F"), c.F);
+    WriteU32(Addr("J0"), uint32_t(c.J0));
+    WriteDouble(Addr("J1"), c.J1);
+}
+
+void SimulatedCamera::Impl::ApplyGainMode(int64_t mode)
+{
+    const GainMode& g = mode == kLowGain.value ? kLowGain : kHighGain;
+    const int64_t offset = mode == kLowGain.value ? offsetLow_ : offsetHigh_;
+    WriteU32(Addr("R"), uint32_t(g.R));
+    WriteDouble(Addr("B"), g.B);
+    WriteDouble(Addr("F"), g.F);
+    WriteU32(Addr("OInt"), uint32_t(int32_t(offset)));
+    WriteDouble(Addr("O"), double(offset));
+    lastOInt_ = offset;
+    activeGain_ = mode;
+}
+
+void SimulatedCamera::Impl::Poll()
+{
+    const double now = Seconds();
+    const double previous = lastPollSeconds_;
+    lastPollSeconds_ = now;
+    const int family = desc_.Family();
+
+    // Frame rate.
+    const int64_t rate = Int(desc_.RateFeature());
+    if (rate != lastRate_) {
+        lastRate_ = rate;
+        ApplyRate(rate);
+    }
+
+    // Calibration case: a disabled or unknown case is refused and the previous one stays. The
+    // constants are the camera's own: rewritten on every poll, whatever a client wrote to them.
+    if (Has("CurrentCase")) {
+        const int64_t c = Int("CurrentCase");
+        if (c != lastCase_) {
+            if (c >= 0 && c < int64_t(kCases.size()) && kCases[size_t(c)].enabled)
+                lastCase_ = c;
+            else
+                WriteU32(Addr("CurrentCase"), uint32_t(lastCase_));
+        }
+        ApplyCase(lastCase_);
+    }
+
+    // Gain mode: the new constants arrive a moment after the request.
+    if (Has("SensorGainMode")) {
+        const int64_t requested = Int("SensorGainMode");
+        if (requested != requestedGain_) {
+            requestedGain_ = requested;
+            gainSwitchAt_ = requested == activeGain_ ? -1 : now + kGainSwitchDelayMs / 1000.0;
+        }
+        if (gainSwitchAt_ >= 0 && now >= gainSwitchAt_) {
+            gainSwitchAt_ = -1;
+            ApplyGainMode(requestedGain_);
+        } else {
+            const GainMode& g = activeGain_ == kLowGain.value ? kLowGain : kHighGain;
+            WriteU32(Addr("R"), uint32_t(g.R));
+            WriteDouble(Addr("B"), g.B);
+            WriteDouble(Addr("F"), g.F);
+        }
+        const int64_t offset = Int("OInt");
+        if (offset != lastOInt_) {
+            lastOInt_ = offset;
+            (activeGain_ == kLowGain.value ? offsetLow_ : offsetHigh_) = offset;
+            WriteDouble(Addr("O"), double(offset));
+        }
+    }
+
+    // Lens and NUC.
+    if (Has("FocusDirection")) {
+        const int64_t direction = Int("FocusDirection");
+        int64_t position = Int("FocusPosition");
+        if (ReadU32(Addr("AutoFocus")) != 0) {
+            WriteU32(Addr("AutoFocus"), 0);
+            position = 2500;
+        }
+        if (direction == 1 || direction == 2) {
+            const int64_t step = std::max<int64_t>(Int("FocusSpeed") / 10, 1);
+            position += direction == 1 ? step : -step;
+        }
+        WriteU32(Addr("FocusPosition"), uint32_t(std::clamp<int64_t>(position, 0, 4000)));
+    }
+    if (ReadU32(Addr("NUCAction")) != 0) {
+        WriteU32(Addr("NUCAction"), 0);
+        WriteU32(Addr("NUCCount"), uint32_t(Int("NUCCount") + 1));
+    }
+    if (Has("PlcEquationApply") && ReadU32(Addr("PlcEquationApply")) != 0)
+        WriteU32(Addr("PlcEquationApply"), 0);
+
+    // Trigger inputs: levels on ports 0 and 1, events where the logic is programmed.
+    const double hz = options_.triggerHz > 0 ? options_.triggerHz : 1.0;
+    if (Has("CurrentIOState"))
+        for (int input = 0; input < 2; ++input)
+            WriteU32(Addr("CurrentIOState") + uint32_t(input) * 4, uint32_t(TriggerInputs::Level(input, now, hz)));
+    if (family == 2 && Int("EventNotification") == 1 && Int("PLC_Q7_Variable0") == 1) {
+        const int64_t edges = TriggerInputs::RisingEdges(0, previous, now, hz);
+        if (edges > 0)
+            WriteU32(Addr("PLC_Interrupt_FIFO0_IRQ_mask"), uint32_t(Int("PLC_Interrupt_FIFO0_IRQ_mask") + edges));
+    }
+    if (family == 3 && Int("EventNotification") == 1) {
+        const int64_t in1 = TriggerInputs::RisingEdges(0, previous, now, hz);
+        const int64_t in2 = TriggerInputs::RisingEdges(1, previous, now, hz);
+        if (in1 > 0 || in2 > 0) {
+            eventCount_ += in1 + in2;
+            const uint32_t flags = in1 > 0 ? 0x4 : 0x8;
+            WriteU32(Addr("PlcEventQueueLutInputs"), uint32_t((eventCount_ & 0x7FFFFF) << 8) | flags);
+        }
+    }
+
+    // Camera temperatures drift slowly.
+    if (lastTemperatureUpdate_ < 0 || now - lastTemperatureUpdate_ >= 0.5) {
+        lastTemperatureUpdate_ = now;
+        WriteDouble(Addr("SensorTemperature"), 35.0 + 0.5 * std::sin(now * 2 * M_PI / 120.0));
+        WriteDouble(Addr("HousingTemperature"), 40.0 + 0.3 * std::sin(now * 2 * M_PI / 300.0));
+    }
+
+    // Rebuild the rendering when anything it depends on changed.
+    RenderSettings s = ReadSettings();
+    std::lock_guard lock(stateMutex_);
+    if (!SameSettings(s, settings_)) {
+        settings_ = s;
+        state_ = std::make_shared<const RenderState>(s);
+    }
+}
+
+std::optional<int64_t> SimulatedCamera::Impl::GetInteger(const std::string& name) const
+{
+    const Feature* f = desc_.Find(name);
+    if (!fake_ || !f || f->kind == FeatureKind::Float || f->kind == FeatureKind::String)
+        return std::nullopt;
+    if (f->standardXml && f->address == 0)
+        return std::nullopt;
+    if (f->length == 8) {
+        uint64_t be = 0;
+        arv_fake_camera_read_memory(fake_, f->address, 8, &be);
+        return int64_t(GUINT64_FROM_BE(be));
+    }
+    const uint32_t v = ReadU32(AddressOf(*f));
+    return f->isSigned ? int64_t(int32_t(v)) : int64_t(v);
+}
+
+std::optional<double> SimulatedCamera::Impl::GetFloat(const std::string& name) const
+{
+    const Feature* f = desc_.Find(name);
+    if (!fake_ || !f || f->kind != FeatureKind::Float)
+        return std::nullopt;
+    return ReadDouble(AddressOf(*f));
+}
+
+bool SimulatedCamera::Impl::SetInteger(const std::string& name, int64_t value)
+{
+    const Feature* f = desc_.Find(name);
+    if (!fake_ || !f || f->kind == FeatureKind::Float || f->kind == FeatureKind::String || f->length != 4)
+        return false;
+    if (f->standardXml && f->address == 0)
+        return false;
+    WriteU32(AddressOf(*f), uint32_t(value));
+    return true;
+}
+
+bool SimulatedCamera::Impl::SetFloat(const std::string& name, double value)
+{
+    const Feature* f = desc_.Find(name);
+    if (!fake_ || !f || f->kind != FeatureKind::Float)
+        return false;
+    WriteDouble(AddressOf(*f), value);
+    return true;
+}
+
+// --- SimulatedCamera ---
+
+SimulatedCamera::SimulatedCamera(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+SimulatedCamera::~SimulatedCamera() = default;
+
+bool SimulatedCamera::Start() { return impl_->Start(); }
+void SimulatedCamera::Stop() { impl_->Stop(); }
+bool SimulatedCamera::IsRunning() const { return impl_->IsRunning(); }
+const Options& SimulatedCamera::GetOptions() const { return impl_->options_; }
+
+std::string SimulatedCamera::VendorName() const { return impl_->desc_.Identity().vendor; }
+std::string SimulatedCamera::ModelName() const { return impl_->desc_.Identity().model; }
+std::string SimulatedCamera::ManufacturerInfo() const { return impl_->desc_.Identity().manufacturerInfo; }
+std::string SimulatedCamera::UserId() const { return impl_->desc_.Identity().userId; }
+std::string SimulatedCamera::SerialNumber() const { return impl_->desc_.Identity().serial; }
+
+int SimulatedCamera::SensorWidth() const { return impl_->desc_.Geometry().width; }
+int SimulatedCamera::SensorHeight() const { return impl_->desc_.Geometry().height; }
+int SimulatedCamera::ImageRows() const { return impl_->desc_.Geometry().imageRows; }
+uint32_t SimulatedCamera::PixelFormat() const { return impl_->desc_.Geometry().pixelFormat; }
+bool SimulatedCamera::HasTrailer() const { return impl_->desc_.Geometry().trailer; }
+
+SceneTemperatures SimulatedCamera::Scene() { return {kBackgroundKelvin, kHotKelvin, kColdKelvin}; }
+double SimulatedCamera::ExpectedCentreKelvin() { return kHotKelvin; }
+
+std::optional<int64_t> SimulatedCamera::GetInteger(const std::string& feature) const
+{
+    return impl_->GetInteger(feature);
+}
+std::optional<double> SimulatedCamera::GetFloat(const std::string& feature) const { return impl_->GetFloat(feature); }
+bool SimulatedCamera::SetInteger(const std::string& feature, int64_t value) { return impl_->SetInteger(feature, value); }
+bool SimulatedCamera::SetFloat(const std::string& feature, double value) { return impl_->SetFloat(feature, value); }
+
+const std::string& SimulatedCamera::GenicamXml() const { return impl_->xml_; }
+
+}  // namespace camsim
