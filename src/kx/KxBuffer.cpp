@@ -48,6 +48,14 @@ void KxBuffer::Attach(std::uint8_t* newData, std::uint32_t newSize, std::uint32_
     acquiredSize = newAcquiredSize;
 }
 
+void KxBuffer::SetImage(std::uint32_t width, std::uint32_t height, std::uint32_t pixelType)
+{
+    image.width = width;
+    image.height = height;
+    image.pixelType = pixelType;
+    image.padding = 0;
+}
+
 void KxBuffer::Resize(std::size_t bytes)
 {
     storage.assign(bytes, 0);

@@ -60,6 +60,8 @@ protected:
     // For pipeline buffers: refer to memory owned elsewhere.
     void Attach(std::uint8_t* data, std::uint32_t size, std::uint32_t acquiredSize);
     void Resize(std::size_t bytes);
+    // For pipeline buffers: the geometry of the frame received, without allocating.
+    void SetImage(std::uint32_t width, std::uint32_t height, std::uint32_t pixelType);
 
     std::vector<std::uint8_t> storage;
     std::uint8_t* data = nullptr;

@@ -18,8 +18,8 @@ KxGenParameter* KxGenParameterArray::AddNode(KxGenNodeBackend* backend, const st
     default: return nullptr;
     }
     std::lock_guard lock(nodesMutex);
-    if (byName.count(name))
-        return nullptr;
+    if (auto it = byName.find(name); it != byName.end())
+        return it->second->GetType() == type ? it->second : nullptr;
     KxGenParameter* raw = node.get();
     nodes.push_back(std::move(node));
     byName.emplace(name, raw);
@@ -40,9 +40,18 @@ void KxGenParameterArray::AddToCategory(const std::string& category, const std::
 
 KxGenParameter* KxGenParameterArray::Find(const std::string& name) const
 {
-    std::lock_guard lock(nodesMutex);
-    auto it = byName.find(name);
-    return it == byName.end() ? nullptr : it->second;
+    {
+        std::lock_guard lock(nodesMutex);
+        auto it = byName.find(name);
+        if (it != byName.end())
+            return it->second;
+    }
+    return FindMissing(name);
+}
+
+KxGenParameter* KxGenParameterArray::FindMissing(const std::string&) const
+{
+    return nullptr;
 }
 
 KxGenParameter* KxGenParameterArray::Get(const KxString& name) const { return Find(name.GetUnicode()); }

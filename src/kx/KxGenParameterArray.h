@@ -56,6 +56,9 @@ protected:
     KxGenParameter* AddNode(KxGenNodeBackend* backend, const std::string& name, KxGenType type);
     void AddToCategory(const std::string& category, const std::string& feature);
     KxGenParameter* Find(const std::string& name) const;
+    // Called by a lookup that found no node of that name: a map may add the node late (features
+    // that no category lists). Returns the node added, or nullptr.
+    virtual KxGenParameter* FindMissing(const std::string& name) const;
 
 private:
     // Guards the node list, the name index and the categories (nodes are never removed, so a

@@ -15,6 +15,7 @@ struct Entry {
     bool boolValue = false;
     std::string stringValue;
     std::function<void()> action;
+    std::function<std::int64_t()> source;
     bool readable = true, writable = true;
     std::string displayName, toolTip;
 };
@@ -77,7 +78,15 @@ public:
 
     KxResult GetInteger(const std::string& name, std::int64_t& value) override
     {
-        return Read(name, KxGenType::Integer, [&](Entry& e) { value = e.intValue; return KxResult::OK(); });
+        std::function<std::int64_t()> source;
+        KxResult r = Read(name, KxGenType::Integer, [&](Entry& e) {
+            value = e.intValue;
+            source = e.source;
+            return KxResult::OK();
+        });
+        if (r.IsOK() && source)
+            value = source();
+        return r;
     }
     KxResult SetInteger(const std::string& name, std::int64_t value) override
     {
@@ -313,6 +322,14 @@ bool KxMemoryParameterArray::ChangeBoolean(const std::string& name, bool value)
 bool KxMemoryParameterArray::ChangeString(const std::string& name, const std::string& value)
 {
     return backend->Change(name, KxGenType::String, [&](Entry& e) { e.stringValue = value; });
+}
+
+void KxMemoryParameterArray::SetIntegerSource(const std::string& name, std::function<std::int64_t()> source)
+{
+    std::lock_guard lock(backend->mutex);
+    auto it = backend->nodes.find(name);
+    if (it != backend->nodes.end() && it->second.type == KxGenType::Integer)
+        it->second.source = std::move(source);
 }
 
 void KxMemoryParameterArray::SetWriteObserver(std::function<void(const std::string&)> observer)

@@ -37,6 +37,10 @@ public:
     bool ChangeBoolean(const std::string& name, bool value);
     bool ChangeString(const std::string& name, const std::string& value);
 
+    // Makes an integer node read its value from `source` (live values such as statistics). The
+    // source is called without the map's lock held.
+    void SetIntegerSource(const std::string& name, std::function<std::int64_t()> source);
+
     // Called after every successful write or command made through the map, with the node's name.
     void SetWriteObserver(std::function<void(const std::string&)> observer);
 

@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class KxWnd {
 public:
@@ -69,6 +71,9 @@ public:
     KxResult ShowModal(QWidget* owner = nullptr) override;
     // The chosen camera (owned by the finder), or nullptr.
     const KxDeviceInfo* GetSelected() const;
+    // Replaces discovery (KxSystem::Find) with another source of cameras, e.g. a list the caller has.
+    using Discovery = std::function<std::vector<std::unique_ptr<KxDeviceInfo>>()>;
+    void SetDiscovery(Discovery discovery);
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

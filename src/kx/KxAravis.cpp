@@ -1,0 +1,231 @@
+#include "kx/KxAravis.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <map>
+
+namespace kx {
+
+void LinkState::MarkLost()
+{
+    // Only the transition from alive reports a loss.
+    if (!alive.exchange(false))
+        return;
+    {
+        std::lock_guard lock(mutex);
+        lostPending = true;
+    }
+    wake.notify_all();
+}
+
+namespace {
+
+void OnControlLost(ArvDevice*, gpointer data)
+{
+    // Aravis's heartbeat thread: mark the device dead at once, the service thread does the rest.
+    static_cast<std::shared_ptr<LinkState>*>(data)->get()->MarkLost();
+}
+
+void FreeLinkRef(gpointer data, GClosure*)
+{
+    delete static_cast<std::shared_ptr<LinkState>*>(data);
+}
+
+} // namespace
+
+DeviceCore::~DeviceCore()
+{
+    std::lock_guard lock(mutex);
+    Close();
+}
+
+KxResult DeviceCore::Open()
+{
+    {
+        std::lock_guard lock(mutex);
+        Close();
+    }
+    GError* error = nullptr;
+    ArvDevice* opened = nullptr;
+    std::string localUsed;
+    if (type == 0) {
+        // Open by address through the adapter that reaches it: opening a loopback camera by its
+        // id can pick the wrong network card.
+        const std::string local = InterfaceFor(address);
+        if (!local.empty()) {
+            GInetAddress* localAddress = g_inet_address_new_from_string(local.c_str());
+            GInetAddress* deviceAddress = g_inet_address_new_from_string(address.c_str());
+            if (localAddress && deviceAddress)
+                opened = arv_gv_device_new(localAddress, deviceAddress, &error);
+            if (localAddress)
+                g_object_unref(localAddress);
+            if (deviceAddress)
+                g_object_unref(deviceAddress);
+            localUsed = local;
+        } else {
+            opened = arv_open_device(address.c_str(), &error);
+        }
+    } else {
+        opened = arv_open_device(connectionId.c_str(), &error);
+    }
+    if (!opened)
+        return FromError(error, "Cannot open " + connectionId);
+    if (error)
+        g_clear_error(&error);
+
+    // Bad writes fail instead of being sent; every read goes to the camera (polling relies on it).
+    arv_device_set_range_check_policy(opened, ARV_RANGE_CHECK_POLICY_ENABLE);
+    arv_device_set_access_check_policy(opened, ARV_ACCESS_CHECK_POLICY_ENABLE);
+    arv_device_set_register_cache_policy(opened, ARV_REGISTER_CACHE_POLICY_DISABLE);
+    std::lock_guard lock(mutex);
+    Close();
+    device = opened;
+    interfaceAddress = localUsed;
+    controlLostHandler = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost),
+                                               new std::shared_ptr<LinkState>(link), FreeLinkRef, GConnectFlags(0));
+    {
+        std::lock_guard lock(link->mutex);
+        link->lostPending = false;
+    }
+    link->alive = true;
+    return KxResult::OK();
+}
+
+void DeviceCore::Close()
+{
+    if (!device)
+        return;
+    if (controlLostHandler)
+        g_signal_handler_disconnect(device, controlLostHandler);
+    controlLostHandler = 0;
+    g_object_unref(device);
+    device = nullptr;
+    link->alive = false;
+}
+
+KxResult FromError(GError* error, const std::string& what, LinkState* link)
+{
+    if (!error)
+        return {KxResult::Failed, what};
+    int code = KxResult::Failed;
+    if (error->domain == ARV_GC_ERROR) {
+        switch (error->code) {
+        case ARV_GC_ERROR_OUT_OF_RANGE:
+        case ARV_GC_ERROR_ENUM_ENTRY_NOT_FOUND: code = KxResult::OutOfRange; break;
+        case ARV_GC_ERROR_READ_ONLY: code = KxResult::AccessDenied; break;
+        case ARV_GC_ERROR_NODE_NOT_FOUND: code = KxResult::NotFound; break;
+        default: break;
+        }
+    } else if (error->domain == ARV_DEVICE_ERROR) {
+        switch (error->code) {
+        case ARV_DEVICE_ERROR_WRONG_FEATURE: code = KxResult::WrongType; break;
+        case ARV_DEVICE_ERROR_FEATURE_NOT_FOUND:
+        case ARV_DEVICE_ERROR_NOT_FOUND: code = KxResult::NotFound; break;
+        case ARV_DEVICE_ERROR_TIMEOUT: code = KxResult::Timeout; break;
+        case ARV_DEVICE_ERROR_NOT_CONNECTED: code = KxResult::NotConnected; break;
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_WRITE_PROTECT:
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_ACCESS_DENIED:
+        case ARV_DEVICE_ERROR_NOT_CONTROLLER: code = KxResult::AccessDenied; break;
+        default: break;
+        }
+    }
+    std::string text = what.empty() ? std::string(error->message) : what + ": " + error->message;
+    g_error_free(error);
+    // The camera did not answer through all of Aravis's retries: treat the link as lost now rather
+    // than letting every later call wait for its own time-out.
+    if (code == KxResult::Timeout && link)
+        link->MarkLost();
+    return {code, std::move(text)};
+}
+
+namespace {
+
+// Guards `registry`.
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<DeviceCore>> registry;
+
+} // namespace
+
+void RegisterDevice(const std::shared_ptr<DeviceCore>& core)
+{
+    std::lock_guard lock(registryMutex);
+    registry[core->connectionId] = core;
+}
+
+void UnregisterDevice(const DeviceCore* core)
+{
+    std::lock_guard lock(registryMutex);
+    auto it = registry.find(core->connectionId);
+    if (it != registry.end()) {
+        auto current = it->second.lock();
+        if (!current || current.get() == core)
+            registry.erase(it);
+    }
+}
+
+std::shared_ptr<DeviceCore> FindDevice(const std::string& connectionId)
+{
+    std::lock_guard lock(registryMutex);
+    auto it = registry.find(connectionId);
+    return it == registry.end() ? nullptr : it->second.lock();
+}
+
+bool TextToIpv4(const std::string& text, std::uint32_t& hostOrder)
+{
+    in_addr a{};
+    if (inet_pton(AF_INET, text.c_str(), &a) != 1)
+        return false;
+    hostOrder = ntohl(a.s_addr);
+    return true;
+}
+
+std::string Ipv4ToText(std::uint32_t hostOrder)
+{
+    in_addr a{};
+    a.s_addr = htonl(hostOrder);
+    char buf[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a, buf, sizeof buf);
+    return buf;
+}
+
+bool SameSubnet(const std::string& a, const std::string& b, const std::string& netmask)
+{
+    std::uint32_t x = 0, y = 0, m = 0;
+    if (!TextToIpv4(a, x) || !TextToIpv4(b, y) || !TextToIpv4(netmask, m))
+        return false;
+    return (x & m) == (y & m);
+}
+
+std::vector<AdapterInfo> ListAdapters()
+{
+    std::vector<AdapterInfo> adapters;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return adapters;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
+            continue;
+        AdapterInfo info;
+        info.name = i->ifa_name;
+        info.address = Ipv4ToText(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
+        info.netmask = i->ifa_netmask
+                           ? Ipv4ToText(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr))
+                           : "255.255.255.255";
+        adapters.push_back(std::move(info));
+    }
+    freeifaddrs(list);
+    return adapters;
+}
+
+std::string InterfaceFor(const std::string& address)
+{
+    for (const AdapterInfo& a : ListAdapters())
+        if (SameSubnet(a.address, address, a.netmask))
+            return a.address;
+    return {};
+}
+
+} // namespace kx

@@ -1,0 +1,206 @@
+#include "kx/KxWnd.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRefreshMs = 500;
+constexpr int kNodeRole = Qt::UserRole;
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+struct KxGenBrowserWnd::Impl {
+    KxGenParameterArray* parameters = nullptr;
+    QTreeWidget* tree = nullptr;
+    QLabel* status = nullptr;
+    QTreeWidgetItem* editing = nullptr; // the item whose value has an editor open
+
+    static KxGenParameter* NodeOf(QTreeWidgetItem* item)
+    {
+        return item ? static_cast<KxGenParameter*>(item->data(0, kNodeRole).value<void*>()) : nullptr;
+    }
+
+    void Populate()
+    {
+        if (!tree)
+            return;
+        tree->clear();
+        editing = nullptr;
+        if (!parameters)
+            return;
+        for (const KxGenParameterArray::Category& category : parameters->GetCategories()) {
+            auto* top = new QTreeWidgetItem(tree, {Q(category.name)});
+            top->setFirstColumnSpanned(true);
+            for (const std::string& name : category.features) {
+                KxGenParameter* node = parameters->Get(KxString(name));
+                if (!node)
+                    continue;
+                auto* item = new QTreeWidgetItem(top, {Q(node->GetDisplayName())});
+                item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));
+                item->setToolTip(0, Q(node->GetToolTip()));
+                if (node->GetType() == KxGenType::Command) {
+                    auto* button = new QPushButton(QObject::tr("Execute"), tree);
+                    button->setObjectName(Q("execute:" + name));
+                    QObject::connect(button, &QPushButton::clicked, tree, [this, node] {
+                        Report(node, static_cast<KxGenCommand*>(node)->Execute());
+                    });
+                    tree->setItemWidget(item, 1, button);
+                }
+            }
+            top->setExpanded(true);
+        }
+        RefreshValues();
+    }
+
+    // Reads the values of the features in expanded categories.
+    void RefreshValues()
+    {
+        if (!tree)
+            return;
+        for (int c = 0; c < tree->topLevelItemCount(); ++c) {
+            QTreeWidgetItem* top = tree->topLevelItem(c);
+            if (!top->isExpanded())
+                continue;
+            for (int i = 0; i < top->childCount(); ++i) {
+                QTreeWidgetItem* item = top->child(i);
+                KxGenParameter* node = NodeOf(item);
+                if (!node || item == editing || node->GetType() == KxGenType::Command)
+                    continue;
+                std::string text;
+                const bool ok = node->GetValueText(text).IsOK();
+                item->setText(1, ok ? Q(text) : QObject::tr("(not available)"));
+                item->setForeground(1, node->IsWritable() ? tree->palette().text() : tree->palette().placeholderText());
+            }
+        }
+    }
+
+    void Report(KxGenParameter* node, const KxResult& r)
+    {
+        if (status)
+            status->setText(r.IsOK() ? QString() : Q(node->Name() + ": " + r.GetCodeString().GetUnicode()));
+    }
+
+    // Writes the text the operator entered, in the node's kind.
+    KxResult Apply(KxGenParameter* node, const QString& text)
+    {
+        bool ok = false;
+        switch (node->GetType()) {
+        case KxGenType::Integer: {
+            const qlonglong v = text.trimmed().toLongLong(&ok, 0);
+            return ok ? static_cast<KxGenInteger*>(node)->SetValue(v) : KxResult(KxResult::WrongType, "Enter an integer.");
+        }
+        case KxGenType::Float: {
+            const double v = text.trimmed().toDouble(&ok);
+            return ok ? static_cast<KxGenFloat*>(node)->SetValue(v) : KxResult(KxResult::WrongType, "Enter a number.");
+        }
+        case KxGenType::Enum:
+            return static_cast<KxGenEnum*>(node)->SetValue(KxString(text.toStdString()));
+        case KxGenType::Boolean:
+            return static_cast<KxGenBoolean*>(node)->SetValue(text == "True");
+        case KxGenType::String:
+            return static_cast<KxGenString*>(node)->SetValue(KxString(text.toStdString()));
+        default:
+            return {KxResult::WrongType, "Not editable"};
+        }
+    }
+
+    void Finish(QTreeWidgetItem* item, KxGenParameter* node, const QString& text)
+    {
+        if (editing != item)
+            return;
+        Report(node, Apply(node, text));
+        editing = nullptr;
+        tree->removeItemWidget(item, 1);
+        RefreshValues();
+    }
+
+    void Edit(QTreeWidgetItem* item)
+    {
+        KxGenParameter* node = NodeOf(item);
+        if (!node || editing || node->GetType() == KxGenType::Command || !node->IsWritable())
+            return;
+        editing = item;
+        std::string current;
+        node->GetValueText(current);
+        if (node->GetType() == KxGenType::Enum || node->GetType() == KxGenType::Boolean) {
+            auto* combo = new QComboBox(tree);
+            combo->setObjectName("editor");
+            if (node->GetType() == KxGenType::Enum) {
+                std::vector<std::pair<std::string, std::int64_t>> entries;
+                static_cast<KxGenEnum*>(node)->GetEntries(entries);
+                for (const auto& e : entries)
+                    combo->addItem(Q(e.first));
+            } else {
+                combo->addItems({"False", "True"});
+            }
+            combo->setCurrentText(Q(current));
+            QObject::connect(combo, &QComboBox::activated, tree,
+                             [this, item, node, combo](int) { Finish(item, node, combo->currentText()); });
+            tree->setItemWidget(item, 1, combo);
+            combo->setFocus();
+        } else {
+            auto* edit = new QLineEdit(Q(current), tree);
+            edit->setObjectName("editor");
+            QObject::connect(edit, &QLineEdit::editingFinished, tree, [this, item, node, edit] { Finish(item, node, edit->text()); });
+            tree->setItemWidget(item, 1, edit);
+            edit->setFocus();
+            edit->selectAll();
+        }
+    }
+};
+
+KxGenBrowserWnd::KxGenBrowserWnd() : impl(std::make_unique<Impl>()) {}
+
+KxGenBrowserWnd::~KxGenBrowserWnd()
+{
+    delete widget.data();
+}
+
+KxResult KxGenBrowserWnd::SetGenParameterArray(KxGenParameterArray* parameters)
+{
+    impl->parameters = parameters;
+    impl->Populate();
+    return parameters ? KxResult::OK() : KxResult(KxResult::Failed, "No node map");
+}
+
+QWidget* KxGenBrowserWnd::CreateWidget(QWidget* parent)
+{
+    auto* window = new QWidget(parent);
+    window->setObjectName("KxGenBrowser");
+    window->resize(480, 600);
+    auto* layout = new QVBoxLayout(window);
+    impl->tree = new QTreeWidget(window);
+    impl->tree->setObjectName("nodes");
+    impl->tree->setColumnCount(2);
+    impl->tree->setHeaderLabels({QObject::tr("Feature"), QObject::tr("Value")});
+    impl->tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    layout->addWidget(impl->tree);
+    impl->status = new QLabel(window);
+    impl->status->setObjectName("status");
+    layout->addWidget(impl->status);
+
+    Impl* d = impl.get();
+    QObject::connect(impl->tree, &QTreeWidget::itemDoubleClicked, window, [d](QTreeWidgetItem* item, int) { d->Edit(item); });
+    auto* timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [d] { d->RefreshValues(); });
+    timer->start(kRefreshMs);
+    QObject::connect(window, &QObject::destroyed, [d] {
+        d->tree = nullptr;
+        d->status = nullptr;
+        d->editing = nullptr;
+    });
+    impl->Populate();
+    return window;
+}
