@@ -404,7 +404,8 @@ TEST(RadiometricModel, ReadersNeverSeeAMixedState) {
     for (int i = 0; i < 2; ++i) {
         readers.emplace_back(reader);
     }
-    for (int i = 0; i < 20000; ++i) {
+    // Keep writing until the readers have had a fair share of the time, however busy the machine.
+    for (int i = 0; i < 20000 || reads.load() < 5000; ++i) {
         const PlanckConstants& c = (i % 2 == 0) ? other : a.planck;
         const ObjectParameters& p = (i % 2 == 0) ? otherScene : a.object;
         model.Update([&](RadiometricState& s) {
@@ -417,7 +418,6 @@ TEST(RadiometricModel, ReadersNeverSeeAMixedState) {
     for (std::thread& t : readers) {
         t.join();
     }
-    EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(mixed.load(), 0);
 }
 
