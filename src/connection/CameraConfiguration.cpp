@@ -2,6 +2,8 @@
 
 #include "sys/DebugOutput.h"
 
+#include <cstdio>
+
 namespace connection {
 
 namespace {
@@ -218,6 +220,43 @@ ConnectionControls ReadConnectionControls(KxGenParameterArray& parameters, const
         c.frameRates.selection = ReadEnum(parameters, "SensorVideoStandard") == 4 ? 0 : 1;
     }
     return c;
+}
+
+std::optional<ListContent> ReadTemperatureRanges(KxGenParameterArray& parameters)
+{
+    auto* numCases = parameters.GetInteger("NumCases");
+    auto* queryCase = parameters.GetInteger("QueryCase");
+    auto* low = parameters.GetFloat("QueryCaseLowLimit");
+    auto* high = parameters.GetFloat("QueryCaseHighLimit");
+    auto* enabled = parameters.GetBoolean("QueryCaseEnabled");
+    auto* currentCase = parameters.GetInteger("CurrentCase");
+    std::int64_t count = 0;
+    if (!numCases || !queryCase || !low || !high || !enabled || !currentCase || !numCases->GetValue(count).IsOK())
+        return std::nullopt;
+
+    ListContent ranges;
+    for (std::int64_t i = 0; i < count; ++i) {
+        queryCase->SetValue(i);
+        double lowKelvin = 0, highKelvin = 0;
+        bool usable = false;
+        low->GetValue(lowKelvin);
+        high->GetValue(highKelvin);
+        if (!enabled->GetValue(usable).IsOK() || !usable)
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f - %.0f C", lowKelvin - 273.15, highKelvin - 273.15);
+        ranges.entries.push_back({text, i});
+    }
+    std::int64_t current = 0;
+    if (currentCase->GetValue(current).IsOK()) {
+        for (std::size_t k = 0; k < ranges.entries.size(); ++k) {
+            if (ranges.entries[k].data == current) {
+                ranges.selection = static_cast<int>(k);
+                break;
+            }
+        }
+    }
+    return ranges;
 }
 
 void ProgramEventLogic(KxGenParameterArray& parameters, int family, KxGenEventSink* sink)

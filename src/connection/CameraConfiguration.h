@@ -84,6 +84,12 @@ std::vector<ListEntry> StandardPresentationEntries();
 ConnectionControls ReadConnectionControls(KxGenParameterArray& parameters, const CameraSetup& setup,
                                           const WindowSettings& current);
 
+// The camera's calibration cases as a temperature-range list: one entry "%.0f - %.0f C" (limits
+// in degrees Celsius) per enabled case, with the case index as item data, and the entry of
+// "CurrentCase" selected. None when a feature of the cases is missing or "NumCases" cannot be
+// read; the list then keeps what it holds.
+std::optional<ListContent> ReadTemperatureRanges(KxGenParameterArray& parameters);
+
 // Programs the camera's event logic that feeds the trigger counters (families 2 and 3); family 2
 // also registers `sink` on "PLC_Interrupt_FIFO0_IRQ_mask". Families 0 and 1: nothing.
 void ProgramEventLogic(KxGenParameterArray& parameters, int family, KxGenEventSink* sink);

@@ -522,3 +522,69 @@ TEST(ImageFormat, ResizeRestartsOnlyARunningPipeline)
 }
 
 } // namespace
+
+namespace {
+
+// --- Temperature ranges -----------------------------------------------------------------------
+
+// Calibration cases whose limits follow "QueryCase", as a camera reports them.
+struct CaseCamera {
+    struct Case {
+        double low, high;
+        bool enabled;
+    };
+    explicit CaseCamera(std::vector<Case> cases, std::int64_t current) : cases(std::move(cases))
+    {
+        map.AddInteger("NumCases", static_cast<std::int64_t>(this->cases.size()), 0, 16);
+        map.AddInteger("QueryCase", 0, 0, 15);
+        map.AddFloat("QueryCaseLowLimit", 0, 0, 5000);
+        map.AddFloat("QueryCaseHighLimit", 0, 0, 5000);
+        map.AddBoolean("QueryCaseEnabled", false);
+        map.AddInteger("CurrentCase", current, 0, 15);
+        map.SetWriteObserver([this](const std::string& name) {
+            if (name != "QueryCase")
+                return;
+            std::int64_t i = 0;
+            map.GetIntegerValue("QueryCase", i);
+            const Case& c = this->cases[static_cast<std::size_t>(i)];
+            map.ChangeFloat("QueryCaseLowLimit", c.low);
+            map.ChangeFloat("QueryCaseHighLimit", c.high);
+            map.ChangeBoolean("QueryCaseEnabled", c.enabled);
+        });
+    }
+    std::vector<Case> cases;
+    KxMemoryParameterArray map;
+};
+
+TEST(TemperatureRanges, EnabledCasesWithTheirIndexAndTheCurrentOneSelected)
+{
+    // Case 1 is disabled: the current case 2 is the second entry.
+    CaseCamera cam({{253.15, 393.15, true}, {273.15, 473.15, false}, {373.15, 1473.15, true}}, 2);
+    auto ranges = connection::ReadTemperatureRanges(cam.map);
+    ASSERT_TRUE(ranges.has_value());
+    EXPECT_EQ(*ranges, (ListContent{{{"-20 - 120 C", 0}, {"100 - 1200 C", 2}}, 1}));
+
+    // A disabled current case selects nothing.
+    cam.map.ChangeInteger("CurrentCase", 1);
+    ranges = connection::ReadTemperatureRanges(cam.map);
+    ASSERT_TRUE(ranges.has_value());
+    EXPECT_EQ(ranges->entries.size(), 2u);
+    EXPECT_EQ(ranges->selection, -1);
+}
+
+TEST(TemperatureRanges, MissingFeatureKeepsTheList)
+{
+    KxMemoryParameterArray map;
+    map.AddInteger("NumCases", 2, 0, 16);
+    map.AddInteger("QueryCase", 0, 0, 15);
+    map.AddFloat("QueryCaseLowLimit", 0, 0, 5000);
+    map.AddFloat("QueryCaseHighLimit", 0, 0, 5000);
+    map.AddBoolean("QueryCaseEnabled", true);
+    EXPECT_FALSE(connection::ReadTemperatureRanges(map).has_value()); // no "CurrentCase"
+    map.AddInteger("CurrentCase", 0, 0, 15);
+    EXPECT_TRUE(connection::ReadTemperatureRanges(map).has_value());
+    map.SetAccess("NumCases", false, false);
+    EXPECT_FALSE(connection::ReadTemperatureRanges(map).has_value()); // unreadable count
+}
+
+} // namespace
