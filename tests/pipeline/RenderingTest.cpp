@@ -1,0 +1,351 @@
+// Display range, palette levels, the level table (against the per-pixel formula), the flip and
+// the area overlay.
+#include "pipeline/FrameRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace pipeline;
+
+namespace {
+
+std::array<std::uint8_t, 3> Entry(const Palette& p, int k)
+{
+    return {p[3 * k], p[3 * k + 1], p[3 * k + 2]};
+}
+
+std::array<std::uint8_t, 3> PixelAt(const std::vector<std::uint8_t>& rgb, std::size_t j)
+{
+    return {rgb[3 * j], rgb[3 * j + 1], rgb[3 * j + 2]};
+}
+
+// The reference renderer: the per-pixel formula, one pixel at a time.
+std::vector<std::uint8_t> RenderReference(const std::vector<std::uint16_t>& raw, DisplayRange r, const Palette& p, bool flip)
+{
+    const std::size_t n = raw.size();
+    std::vector<std::uint8_t> rgb(n * 3);
+    for (std::size_t j = 0; j < n; ++j) {
+        const auto e = Entry(p, PaletteLevel(raw[flip ? n - 1 - j : j], r));
+        std::memcpy(&rgb[3 * j], e.data(), 3);
+    }
+    return rgb;
+}
+
+std::vector<std::uint16_t> AllValues()
+{
+    std::vector<std::uint16_t> v(65536);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint16_t>(i);
+    return v;
+}
+
+} // namespace
+
+// ---- Palettes ----
+
+TEST(Palettes, GreyIsARampToMidGrey)
+{
+    const Palette& g = GreyPalette();
+    for (int k = 0; k < kPaletteEntries; ++k) {
+        const std::uint8_t v = static_cast<std::uint8_t>(k);
+        EXPECT_EQ(Entry(g, k), (std::array<std::uint8_t, 3>{v, v, v})) << k;
+    }
+}
+
+TEST(Palettes, TabledEntriesAtTheLandmarks)
+{
+    struct Case { const Palette* p; int k; std::array<std::uint8_t, 3> rgb; };
+    const Case cases[] = {
+        {&IronPalette(), 0, {0, 0, 0}},       {&IronPalette(), 2, {0, 0, 36}},
+        {&IronPalette(), 37, {175, 1, 152}},  {&IronPalette(), 63, {234, 78, 12}},
+        {&IronPalette(), 101, {255, 219, 15}}, {&IronPalette(), 119, {255, 254, 239}},
+        {&IronPalette(), 127, {255, 255, 249}},
+        {&RainbowPalette(), 1, {0, 0, 0}},    {&RainbowPalette(), 17, {255, 0, 255}},
+        {&RainbowPalette(), 33, {0, 0, 180}}, {&RainbowPalette(), 49, {0, 255, 255}},
+        {&RainbowPalette(), 65, {0, 110, 0}}, {&RainbowPalette(), 82, {255, 255, 0}},
+        {&RainbowPalette(), 99, {200, 0, 0}}, {&RainbowPalette(), 100, {202, 11, 11}},
+        {&RainbowPalette(), 127, {252, 243, 243}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Entry(*c.p, c.k), c.rgb) << "entry " << c.k;
+    // The top eight entries of both tables repeat one colour.
+    for (int k = 120; k < 128; ++k) {
+        EXPECT_EQ(Entry(IronPalette(), k), Entry(IronPalette(), 127));
+        EXPECT_EQ(Entry(RainbowPalette(), k), Entry(RainbowPalette(), 127));
+    }
+}
+
+TEST(Palettes, SelectionIndices)
+{
+    EXPECT_EQ(PaletteForIndex(0), &GreyPalette());
+    EXPECT_EQ(PaletteForIndex(1), &IronPalette());
+    EXPECT_EQ(PaletteForIndex(2), &RainbowPalette());
+    EXPECT_EQ(PaletteForIndex(-1), nullptr);
+    EXPECT_EQ(PaletteForIndex(3), nullptr);
+}
+
+// ---- Display range ----
+
+struct RangeCase {
+    const char* name;
+    std::vector<std::uint16_t> values;
+    RangeBounds bounds;
+    DisplayRange expected;
+    std::int32_t span, mid;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayRangeTest : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(DisplayRangeTest, MinAndMaxOfQualifyingValues)
+{
+    const RangeCase& c = GetParam();
+    const DisplayRange r = ComputeDisplayRange(c.values.data(), c.values.size(), c.bounds);
+    EXPECT_EQ(r.min, c.expected.min);
+    EXPECT_EQ(r.max, c.expected.max);
+    EXPECT_EQ(RangeSpan(r), c.span);
+    EXPECT_EQ(RangeMid(r), c.mid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayRangeTest,
+    testing::Values(
+        RangeCase{"Uniform", std::vector<std::uint16_t>(64, 5000), {3000, 62000}, {5000, 5000}, 1, 5000},
+        RangeCase{"AllZeros", std::vector<std::uint16_t>(64, 0), {0, 65535}, {65535, 0}, -65534, 32767},
+        RangeCase{"AllAtOrBelowLower", {3000, 2999, 0, 3000}, {3000, 62000}, {65535, 3000}, -62534, 34267},
+        RangeCase{"BoundsExcluded", {3000, 3001, 61999, 62000, 65535}, {3000, 62000}, {3001, 61999}, 58999, 32500},
+        RangeCase{"ExtremesNeverQualify", {0, 65535, 7, 9}, {0, 65535}, {7, 9}, 3, 8},
+        RangeCase{"Empty", {}, {3000, 62000}, {65535, 0}, -65534, 32767},
+        // Long enough for the vectorised scan, with the extremes in the tail.
+        RangeCase{"ExtremesInTail", [] {
+                      std::vector<std::uint16_t> v(1001, 8000);
+                      v[999] = 3002;
+                      v[1000] = 61000;
+                      return v;
+                  }(), {3000, 62000}, {3002, 61000}, 57999, 32001}),
+    [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+
+// ---- Levels ----
+
+TEST(PaletteLevel, WorkedValues)
+{
+    const DisplayRange r{1000, 1999};
+    const std::pair<std::uint16_t, int> cases[] = {{0, 0}, {999, 0}, {1000, 0}, {1500, 63}, {1998, 127}, {1999, 127},
+                                                   {2000, 127}, {65535, 127}};
+    for (auto [v, level] : cases) EXPECT_EQ(PaletteLevel(v, r), level) << v;
+    // Span 1: the one value maps to level 0; min above max: below min 0, everything else 127.
+    EXPECT_EQ(PaletteLevel(5000, {5000, 5000}), 0);
+    EXPECT_EQ(PaletteLevel(99, {100, 50}), 0);
+    EXPECT_EQ(PaletteLevel(100, {100, 50}), 127);
+    EXPECT_EQ(PaletteLevel(75, {100, 50}), 0);
+    EXPECT_EQ(PaletteLevel(0, {65535, 0}), 0);
+}
+
+// The level table must agree with the formula for every raw value, for fresh tables and for
+// tables updated from one range to the next (which rewrite only the part that changed).
+TEST(LevelTable, MatchesTheFormulaForEveryValue)
+{
+    const std::vector<DisplayRange> ranges = {
+        {1000, 1999}, {5000, 5000}, {0, 0}, {65535, 65535}, {65535, 0}, {100, 99}, {40000, 7},
+        {0, 65535}, {1, 65534}, {3001, 61999}, {40000, 40001}, {7, 300}, {0, 126}, {0, 127}, {0, 254},
+        {1000, 1999}, {65534, 65535},
+    };
+    const Palette* palettes[] = {&GreyPalette(), &IronPalette(), &RainbowPalette()};
+    const std::vector<std::uint16_t> all = AllValues();
+    std::vector<std::uint8_t> rgb(all.size() * 3);
+
+    LevelTable updated; // carried from range to range
+    for (const Palette* p : palettes) {
+        for (const DisplayRange r : ranges) {
+            LevelTable fresh;
+            fresh.Prepare(r, *p);
+            updated.Prepare(r, *p);
+            int mismatches = 0;
+            for (std::uint32_t v = 0; v < 65536 && mismatches < 5; ++v) {
+                const auto e = Entry(*p, PaletteLevel(static_cast<std::uint16_t>(v), r));
+                const std::uint32_t want = e[0] | e[1] << 8 | e[2] << 16;
+                if (fresh.Colour(static_cast<std::uint16_t>(v)) != want || updated.Colour(static_cast<std::uint16_t>(v)) != want) {
+                    ADD_FAILURE() << "range " << r.min << ".." << r.max << " value " << v;
+                    ++mismatches;
+                }
+            }
+            // Rendering through the table gives the reference image byte for byte.
+            updated.Map(all.data(), all.size(), rgb.data(), rgb.size(), false);
+            EXPECT_EQ(rgb, RenderReference(all, r, *p, false)) << r.min << ".." << r.max;
+        }
+    }
+}
+
+TEST(LevelTable, RandomRangeWalksStayExact)
+{
+    // Small steps as frame noise makes them, and jumps, including min above max.
+    std::mt19937 rng(12345);
+    const std::vector<std::uint16_t> all = AllValues();
+    LevelTable table;
+    DisplayRange r{7000, 9000};
+    for (int step = 0; step < 60; ++step) {
+        if (step % 10 == 9) {
+            r = {static_cast<std::uint16_t>(rng()), static_cast<std::uint16_t>(rng())};
+        } else {
+            r.min = static_cast<std::uint16_t>(std::clamp<int>(r.min + int(rng() % 41) - 20, 0, 65535));
+            r.max = static_cast<std::uint16_t>(std::clamp<int>(r.max + int(rng() % 41) - 20, 0, 65535));
+        }
+        const Palette& p = step < 30 ? IronPalette() : RainbowPalette();
+        table.Prepare(r, p);
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            const auto e = Entry(p, PaletteLevel(static_cast<std::uint16_t>(v), r));
+            const std::uint32_t want = e[0] | e[1] << 8 | e[2] << 16;
+            ASSERT_EQ(table.Colour(static_cast<std::uint16_t>(v)), want)
+                << "step " << step << " range " << r.min << ".." << r.max << " value " << v;
+        }
+    }
+}
+
+// ---- Mapping a frame ----
+
+TEST(Mapping, FlipShowsTheFrameTurnedBy180Degrees)
+{
+    // 5 × 3 frame of distinct values; odd pixel count and sizes not a multiple of any vector width.
+    const int w = 5, h = 3;
+    std::vector<std::uint16_t> raw(w * h);
+    for (int i = 0; i < w * h; ++i) raw[i] = static_cast<std::uint16_t>(1000 + 70 * i);
+    const DisplayRange r{1000, 1000 + 70 * 14};
+    LevelTable t;
+    t.Prepare(r, RainbowPalette());
+
+    std::vector<std::uint8_t> plain(w * h * 3), turned(w * h * 3);
+    t.Map(raw.data(), raw.size(), plain.data(), plain.size(), false);
+    t.Map(raw.data(), raw.size(), turned.data(), turned.size(), true);
+    EXPECT_EQ(plain, RenderReference(raw, r, RainbowPalette(), false));
+    EXPECT_EQ(turned, RenderReference(raw, r, RainbowPalette(), true));
+    // First display pixel shows the last raw value, last display pixel the first; a pixel at
+    // (x, y) appears at (w-1-x, h-1-y).
+    EXPECT_EQ(PixelAt(turned, 0), PixelAt(plain, w * h - 1));
+    EXPECT_EQ(PixelAt(turned, w * h - 1), PixelAt(plain, 0));
+    EXPECT_EQ(PixelAt(turned, (h - 1 - 1) * w + (w - 1 - 3)), PixelAt(plain, 1 * w + 3));
+}
+
+TEST(Mapping, LargeFramesMatchTheReferenceInBothOrientations)
+{
+    // Frames long enough for every unrolled or vectorised path, with a length that leaves a tail.
+    std::mt19937 rng(7);
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{1024 * 3 + 13}}) {
+        std::vector<std::uint16_t> raw(n);
+        for (auto& v : raw) v = static_cast<std::uint16_t>(6000 + rng() % 4000);
+        const DisplayRange r{6500, 9500};
+        LevelTable t;
+        t.Prepare(r, IronPalette());
+        for (bool flip : {false, true}) {
+            std::vector<std::uint8_t> rgb(n * 3 + 8, 0xAB); // guard bytes after the image
+            t.Map(raw.data(), n, rgb.data(), n * 3, flip);
+            const auto want = RenderReference(raw, r, IronPalette(), flip);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), rgb.begin())) << n << " flip " << flip;
+            for (std::size_t i = n * 3; i < rgb.size(); ++i) ASSERT_EQ(rgb[i], 0xAB) << "wrote past the image, n " << n;
+        }
+    }
+}
+
+TEST(Mapping, EmptyDisplayBufferIsLeftAlone)
+{
+    const std::vector<std::uint16_t> raw(10, 5);
+    LevelTable t;
+    t.Prepare({0, 10}, GreyPalette());
+    std::uint8_t guard = 0x5A;
+    t.Map(raw.data(), raw.size(), &guard, 0, false);
+    t.Map(raw.data(), raw.size(), &guard, 2, true);
+    EXPECT_EQ(guard, 0x5A);
+}
+
+TEST(Mapping, UniformAndZeroFramesShowEntryZero)
+{
+    for (std::uint16_t v : {std::uint16_t{0}, std::uint16_t{5000}}) {
+        const std::vector<std::uint16_t> raw(20, v);
+        const DisplayRange r = ComputeDisplayRange(raw.data(), raw.size(), {3000, 62000});
+        LevelTable t;
+        t.Prepare(r, IronPalette());
+        std::vector<std::uint8_t> rgb(raw.size() * 3, 0xFF);
+        t.Map(raw.data(), raw.size(), rgb.data(), rgb.size(), false);
+        for (std::size_t j = 0; j < raw.size(); ++j) EXPECT_EQ(PixelAt(rgb, j), Entry(IronPalette(), 0)) << v;
+    }
+}
+
+// ---- Overlay ----
+
+namespace {
+
+std::vector<std::pair<int, int>> RedPixels(const std::vector<std::uint8_t>& rgb, int w, int h)
+{
+    std::vector<std::pair<int, int>> red;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (PixelAt(rgb, std::size_t(y) * w + x) == std::array<std::uint8_t, 3>{255, 0, 0}) red.emplace_back(x, y);
+    return red;
+}
+
+// The outline the overlay draws: columns x..x+w, rows y..y+h, two pixels thick, clipped.
+std::vector<std::pair<int, int>> ExpectedOutline(MeasurementArea area, int w, int h)
+{
+    const std::int64_t ax = area.x, ay = area.y, aw = area.width, ah = area.height;
+    std::vector<std::pair<int, int>> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool horizontal = x >= ax && x <= ax + aw - 1 && (y == ay || y == ay + 1 || y == ay + ah - 1 || y == ay + ah);
+            const bool vertical = y >= ay && y <= ay + ah && (x == ax || x == ax + 1 || x == ax + aw - 1 || x == ax + aw);
+            if (horizontal || vertical) out.emplace_back(x, y);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(Overlay, TenByTenAreaOn320x240)
+{
+    const int w = 320, h = 240;
+    std::vector<std::uint8_t> rgb(w * h * 3, 0);
+    const MeasurementArea a{155, 115, 10, 10, true};
+    DrawAreaOverlay(rgb.data(), w, h, a);
+    const auto red = RedPixels(rgb, w, h);
+    EXPECT_EQ(red, ExpectedOutline(a, w, h));
+    // Columns 155 to 165 and rows 115 to 125, two pixels thick.
+    int minX = w, maxX = 0, minY = h, maxY = 0;
+    for (auto [x, y] : red) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    EXPECT_EQ(minX, 155);
+    EXPECT_EQ(maxX, 165);
+    EXPECT_EQ(minY, 115);
+    EXPECT_EQ(maxY, 125);
+    EXPECT_EQ(PixelAt(rgb, 116 * w + 156), (std::array<std::uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(PixelAt(rgb, 117 * w + 157), (std::array<std::uint8_t, 3>{0, 0, 0})); // inside stays
+    EXPECT_EQ(red.size(), 11u * 4 + 7u * 4); // two double rows of 11, two double columns of 7 between
+}
+
+TEST(Overlay, ClippedToTheImageAndSkippedWhenInactive)
+{
+    const int w = 20, h = 12;
+    const MeasurementArea cases[] = {
+        {15, 8, 10, 10, true},  // runs off the right and bottom
+        {-3, -4, 6, 7, true},   // starts above and left of the image
+        {19, 11, 1, 1, true},   // on the last pixel
+        {0, 0, 20, 12, true},   // the whole image: right and bottom edges one past
+        {0, 0, 0, 0, true},     // zero size
+        {2147483000, 2147483000, 2000, 2000, true}, // coordinates near the integer limit
+        {-2147483000, 5, 2147483000, 3, true},
+    };
+    for (const MeasurementArea& a : cases) {
+        std::vector<std::uint8_t> rgb(w * h * 3 + 6, 0); // 2 guard pixels
+        DrawAreaOverlay(rgb.data(), w, h, a);
+        EXPECT_EQ(RedPixels(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + w * h * 3), w, h), ExpectedOutline(a, w, h))
+            << a.x << "," << a.y << " " << a.width << "x" << a.height;
+        for (std::size_t i = w * h * 3; i < rgb.size(); ++i) ASSERT_EQ(rgb[i], 0) << "wrote past the image";
+    }
+    std::vector<std::uint8_t> rgb(w * h * 3, 0);
+    DrawAreaOverlay(rgb.data(), w, h, {2, 2, 5, 5, false});
+    EXPECT_TRUE(RedPixels(rgb, w, h).empty());
+}
