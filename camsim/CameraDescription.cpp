@@ -483,7 +483,7 @@ std::string CameraDescription::GenerateXml() const
 
     x << "<Category Name=\"Root\" NameSpace=\"Standard\">\n";
     for (const auto& c : categories_)
-        if (c != "Standard")
+        if (c != "Standard" && c != "ImageFormatControl")
             x << "  <pFeature>" << c << "</pFeature>\n";
     x << "  <pFeature>ImageFormatControl</pFeature>\n"
       << "</Category>\n";

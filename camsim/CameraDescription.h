@@ -55,6 +55,7 @@ constexpr uint32_t AcquisitionCommand = 0x0124;
 constexpr uint32_t PixelFormat = 0x0128;
 constexpr uint32_t AcquisitionMode = 0x012C;
 constexpr uint32_t FramePeriodUs = 0x0138;
+constexpr uint32_t StreamPacketSize = 0x0D04;
 constexpr uint32_t FirstOwn = 0x1000;   // our own features from here on
 constexpr uint32_t EndOwn = 0x4000;
 }  // namespace reg

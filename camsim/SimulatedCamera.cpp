@@ -17,6 +17,9 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace camsim {
@@ -45,6 +48,23 @@ bool SameSettings(const RenderSettings& a, const RenderSettings& b)
     return a.SameFrameLayout(b) && a.imageRows == b.imageRows && a.trailer == b.trailer && a.flip == b.flip &&
            a.meaning == b.meaning && a.kelvinPerCount == b.kelvinPerCount && a.triggerHz == b.triggerHz &&
            SameModel(a.signal, b.signal);
+}
+
+// Whether GVCP port 3956 on the address is free. The fake camera reports itself running even when
+// its bind failed, so a second camera on the same address is caught here.
+bool GvcpPortFree(const std::string& address)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(3956);
+    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
+        return true;  // an interface name: let the fake camera resolve it
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    return free;
 }
 
 }  // namespace
@@ -205,6 +225,8 @@ bool SimulatedCamera::Impl::Start()
 {
     if (gv_)
         return true;
+    if (!GvcpPortFree(options_.address))
+        return false;
     gv_ = arv_gv_fake_camera_new_full(options_.address.c_str(), desc_.Identity().serial.c_str(), xmlPath_.c_str());
     if (!gv_)
         return false;
@@ -545,6 +567,9 @@ void SimulatedCamera::Impl::Poll()
     }
     if (Has("PlcEquationApply") && ReadU32(Addr("PlcEquationApply")) != 0)
         WriteU32(Addr("PlcEquationApply"), 0);
+    // The test-packet request of stream channel 0 clears itself, as on a real camera.
+    if (const uint32_t scps = ReadU32(reg::StreamPacketSize); scps & 0x80000000u)
+        WriteU32(reg::StreamPacketSize, scps & ~0x80000000u);
 
     // Trigger inputs: levels on ports 0 and 1, events where the logic is programmed.
     const double hz = options_.triggerHz > 0 ? options_.triggerHz : 1.0;

@@ -1,0 +1,696 @@
+// The simulated thermal camera over GigE Vision on 127.0.0.1, seen through Aravis's client API.
+
+#include "CameraClient.h"
+#include "Reader.h"
+
+#include "camsim/Calibration.h"
+#include "camsim/SignalModel.h"
+#include "camsim/SimulatedCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace camsim::test {
+namespace {
+
+constexpr const char* kSubstring[] = {"QV31Z", "QL27", "QNRZ", "QP9W"};
+
+// Starts the camera, waiting while another program on this machine holds GVCP port 3956 of
+// 127.0.0.1 (the test lock only orders the tests of one CTest run).
+bool StartWhenPortFree(SimulatedCamera& camera)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!camera.Start()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+float F32(const uint8_t* p) { return std::bit_cast<float>(U32(p)); }
+
+// The reader's inputs as a viewer loads them from the camera.
+ReaderInputs LoadReader(CameraClient& c, int family)
+{
+    ReaderInputs in;
+    in.offsetForm = family == 2;
+    in.B = *c.Float("B");
+    in.F = *c.Float("F");
+    in.emissivity = *c.Float("ObjectEmissivity");
+    in.reflectedTemperature = *c.Float("ReflectedTemperature");
+    in.atmosphericTemperature = *c.Float("AtmosphericTemperature");
+    if (family == 2) {
+        in.R = double(*c.Integer("R"));
+        in.O = *c.Float("O");
+        in.opticsTemperature = *c.Float("WindowTemperature");
+        in.opticsTransmission = *c.Float("WindowTransmission");
+        in.transmission = *c.Float("AtmosphericTransmission");
+    } else {
+        in.R = std::trunc(*c.Float("R"));
+        in.J0 = double(*c.Integer("J0"));
+        in.J1 = *c.Float("J1");
+        in.distance = *c.Float("ObjectDistance");
+        in.opticsTemperature = *c.Float("ExtOpticsTemperature");
+        in.opticsTransmission = *c.Float("ExtOpticsTransmission");
+        in.humidity = *c.Float("RelativeHumidity");
+        in.X = *c.Float("X");
+        in.alpha1 = *c.Float("alpha1");
+        in.alpha2 = *c.Float("alpha2");
+        in.beta1 = *c.Float("beta1");
+        in.beta2 = *c.Float("beta2");
+    }
+    return in;
+}
+
+// --- The camera's conversion, checked against the independent reader, no network ---
+
+TEST(CamsimSignalModel, ReaderReadsEverySceneTemperatureBack)
+{
+    struct Constants {
+        bool offsetForm;
+        double R, B, F, O;
+        int32_t J0;
+        double J1;
+    };
+    std::vector<Constants> constants;
+    for (const auto& c : kCases)
+        constants.push_back({false, c.R, c.B, c.F, 0, c.J0, c.J1});
+    for (const auto& g : {kHighGain, kLowGain})
+        constants.push_back({true, double(g.R), g.B, g.F, double(g.offset), 0, 1});
+
+    struct Scene {
+        double emissivity, distance, reflected, atmosphere, optics, opticsTransmission, humidity;
+    };
+    const Scene scenes[] = {
+        {1.0, 2.0, 293.15, 293.15, 293.15, 1.0, 0.5},   // the camera's start values
+        {0.9, 50.0, 300.0, 288.0, 310.0, 0.8, 0.7},     // every term of the compensation at work
+    };
+    for (const auto& k : constants) {
+        for (const auto& sc : scenes) {
+            SignalModel m;
+            m.offsetForm = k.offsetForm;
+            m.R = k.R, m.B = k.B, m.F = k.F, m.O = k.O, m.J0 = k.J0, m.J1 = k.J1;
+            m.object = {sc.emissivity, sc.distance, sc.atmosphere, sc.reflected, sc.optics, sc.opticsTransmission,
+                        sc.humidity};
+            m.transmission = k.offsetForm ? 0.97 : AtmosphericTransmission(m.object, m.atmosphere);
+            ReaderInputs in;
+            in.offsetForm = k.offsetForm;
+            in.R = k.R, in.B = k.B, in.F = k.F, in.O = k.O, in.J0 = k.J0, in.J1 = k.J1;
+            in.emissivity = sc.emissivity, in.distance = sc.distance, in.reflectedTemperature = sc.reflected;
+            in.atmosphericTemperature = sc.atmosphere, in.opticsTemperature = sc.optics;
+            in.opticsTransmission = sc.opticsTransmission, in.humidity = sc.humidity;
+            if (k.offsetForm)
+                in.transmission = 0.97;
+            for (double t : {260.0, 270.0, 295.0, 340.0, 380.0}) {
+                const uint32_t s = m.SignalForKelvin(t, 65535);
+                // Within half a count of the truth (the camera rounds to whole counts).
+                const double count = std::abs(ReaderKelvin(in, s + 1) - ReaderKelvin(in, s));
+                ASSERT_LT(count, 0.2);
+                EXPECT_NEAR(ReaderKelvin(in, s), t, count / 2 + 0.001)
+                    << "R=" << k.R << " offset form " << k.offsetForm << " emissivity " << sc.emissivity << " T " << t;
+            }
+        }
+    }
+}
+
+TEST(CamsimSignalModel, SceneSignalsStayInsideTheValidWindow)
+{
+    // Families 0, 1, 3: automatic-range window 3000..62000; family 2: 500.. and 14 bits.
+    const double lowest = 269.5, highest = 340.5;
+    for (const auto& c : kCases) {
+        if (!c.enabled)
+            continue;
+        SignalModel m;
+        m.R = c.R, m.B = c.B, m.F = c.F, m.J0 = c.J0, m.J1 = c.J1;
+        m.transmission = AtmosphericTransmission(m.object, m.atmosphere);
+        for (double t : {lowest, highest}) {
+            const uint32_t s = m.SignalForKelvin(t, 65535);
+            EXPECT_GT(s, 3000u) << "case R=" << c.R << " T " << t;
+            EXPECT_LT(s, 62000u) << "case R=" << c.R << " T " << t;
+        }
+    }
+    for (const auto& g : {kHighGain, kLowGain}) {
+        SignalModel m;
+        m.offsetForm = true;
+        m.R = g.R, m.B = g.B, m.F = g.F, m.O = g.offset;
+        for (double t : {lowest, highest}) {
+            const uint32_t s = m.SignalForKelvin(t, 65535);
+            EXPECT_GT(s, 500u) << "gain " << g.value << " T " << t;
+            EXPECT_LT(s, 16383u) << "gain " << g.value << " T " << t;
+        }
+    }
+}
+
+// --- One camera per family over GigE Vision ---
+
+class CamsimFamily : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        camera_ = std::make_unique<SimulatedCamera>(Options{GetParam(), "127.0.0.1", 0, 4.0});
+        ASSERT_TRUE(StartWhenPortFree(*camera_));
+        ASSERT_TRUE(client_.Open());
+    }
+    void TearDown() override
+    {
+        client_.Close();
+        if (camera_)
+            camera_->Stop();
+    }
+
+    // Width, height and pixel format as a viewer writes them at connect.
+    void ConfigureAsViewer()
+    {
+        const int family = GetParam();
+        if (family == 2) {
+            ASSERT_TRUE(client_.SetString("PixelFormat", "Mono14"));
+            return;
+        }
+        ASSERT_TRUE(client_.SetInteger("Width", camera_->SensorWidth()));
+        ASSERT_TRUE(client_.SetInteger("Height", camera_->SensorHeight()));
+        ASSERT_TRUE(client_.SetString("PixelFormat", "Mono16"));
+    }
+
+    std::unique_ptr<SimulatedCamera> camera_;
+    CameraClient client_;
+};
+
+TEST_P(CamsimFamily, IdentifiesItselfWithItsFamilyAndGeometry)
+{
+    const int family = GetParam();
+    const auto info = client_.String("DeviceManufacturerInfo");
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find(kSubstring[family]), std::string::npos) << *info;
+    for (int other = 0; other < 4; ++other) {
+        if (other != family) {
+            EXPECT_EQ(info->find(kSubstring[other]), std::string::npos) << *info;
+        }
+    }
+    EXPECT_EQ(client_.String("DeviceVendorName"), camera_->VendorName());
+    EXPECT_EQ(client_.String("DeviceModelName"), camera_->ModelName());
+    EXPECT_EQ(client_.String("GevDeviceUserID "), camera_->UserId());
+    EXPECT_EQ(client_.Integer("GevCurrentIPAddress"), 0x7F000001);
+    const auto mac = client_.Integer("GevMACAddress");
+    ASSERT_TRUE(mac);
+    EXPECT_NE(*mac, 0);
+    EXPECT_EQ(*mac >> 48, 0);
+
+    struct Geometry {
+        int width, height;
+        const char* format;
+    };
+    const Geometry expected[] = {{320, 246, "Mono16"}, {640, 483, "Mono16"}, {640, 512, "Mono14"}, {1024, 770, "Mono16"}};
+    EXPECT_EQ(client_.Integer("Width"), expected[family].width);
+    EXPECT_EQ(client_.Integer("Height"), expected[family].height);
+    EXPECT_EQ(client_.String("PixelFormat"), expected[family].format);
+    EXPECT_EQ(client_.Integer("PayloadSize"), int64_t(expected[family].width) * expected[family].height * 2);
+}
+
+enum Kind { I, F, E, B, C, S };
+
+struct Named {
+    const char* name;
+    Kind kind;
+};
+
+std::vector<Named> FeaturesOfFamily(int family)
+{
+    std::vector<Named> f = {
+        {"DeviceVendorName", S}, {"DeviceModelName", S}, {"DeviceManufacturerInfo", S}, {"GevDeviceUserID ", S},
+        {"GevCurrentIPAddress", I}, {"GevMACAddress", I}, {"Width", I}, {"Height", I}, {"PixelFormat", E},
+        {"PayloadSize", I}, {"AcquisitionMode", E}, {"AcquisitionStart", C}, {"AcquisitionStop", C},
+        {"TLParamsLocked", I}, {"GevSCPSPacketSize", I}, {"GevSCPSFireTestPacket", B}, {"IRFormat", E},
+        {"ObjectEmissivity", F}, {"ReflectedTemperature", F}, {"AtmosphericTemperature", F}, {"B", F}, {"F", F},
+        {"NUCAction", C}, {"SensorTemperature", F}, {"HousingTemperature", F}};
+    if (family == 2) {
+        for (Named n : std::initializer_list<Named>{
+                 {"R", I}, {"O", F}, {"OInt", I}, {"WindowTemperature", F}, {"WindowTransmission", F},
+                 {"AtmosphericTransmission", F}, {"TemperatureLinearMode", E}, {"TemperatureLinearResolution", E},
+                 {"SensorGainMode", E}, {"SensorFrameRate", E}, {"SensorVideoStandard", E}, {"CameraOptions", I},
+                 {"DigitalOutput", E}, {"CMOSBitDepth", E}, {"UserOutputValue", B}, {"PLC_Q7_Variable0", E},
+                 {"PLC_Q7_Variable1", E}, {"PLC_Q7_Variable2", E}, {"PLC_Q7_Variable3", E}, {"PLC_Q7_Operator0", E},
+                 {"PLC_Q7_Operator1", E}, {"PLC_Q7_Operator2", E}, {"LineDebounceFactor", I}, {"EventSelector", E},
+                 {"EventNotification", E}, {"PLC_Interrupt_FIFO0_IRQ_mask", I}})
+            f.push_back(n);
+        return f;
+    }
+    for (Named n : std::initializer_list<Named>{
+             {"IRFrameRate", E}, {"ObjectDistance", F}, {"ExtOpticsTemperature", F}, {"ExtOpticsTransmission", F},
+             {"RelativeHumidity", F}, {"R", F}, {"J0", I}, {"J1", F}, {"X", F}, {"alpha1", F}, {"alpha2", F},
+             {"beta1", F}, {"beta2", F}, {"NumCases", I}, {"QueryCase", I}, {"QueryCaseLowLimit", F},
+             {"QueryCaseHighLimit", F}, {"QueryCaseEnabled", B}, {"CurrentCase", I}, {"CurrentPort", I},
+             {"CurrentIOState", E}, {"CurrentIOConfig", E}, {"AutoFocus", C}, {"FocusSpeed", I},
+             {"FocusDirection", E}})
+        f.push_back(n);
+    if (family == 1)
+        f.push_back({"IRWindowing", E});
+    if (family == 3)
+        for (Named n : std::initializer_list<Named>{{"FlipValue", I}, {"EventSelector", E}, {"EventNotification", E},
+                                                     {"LineSelector", E}, {"LineDebounceFactor", I},
+                                                     {"PlcEquation2", S}, {"PlcEquationApply", C},
+                                                     {"PlcEventQueueLutInputs", I}})
+            f.push_back(n);
+    return f;
+}
+
+void CollectFeatures(ArvGc* gc, const char* name, std::set<std::string>& seen)
+{
+    ArvGcNode* node = arv_gc_get_node(gc, name);
+    if (!node || seen.count(name))
+        return;
+    seen.insert(name);
+    if (ARV_IS_GC_CATEGORY(node))
+        for (const GSList* f = arv_gc_category_get_features(ARV_GC_CATEGORY(node)); f; f = f->next)
+            CollectFeatures(gc, static_cast<const char*>(f->data), seen);
+}
+
+TEST_P(CamsimFamily, OffersEveryFeatureOfItsFamilyWithItsKindUnderRoot)
+{
+    ArvGc* gc = arv_device_get_genicam(client_.Device());
+    std::set<std::string> reachable;
+    CollectFeatures(gc, "Root", reachable);
+    for (const Named& n : FeaturesOfFamily(GetParam())) {
+        ArvGcNode* node = arv_gc_get_node(gc, n.name);
+        ASSERT_NE(node, nullptr) << "missing \"" << n.name << "\"";
+        EXPECT_TRUE(reachable.count(n.name)) << "\"" << n.name << "\" is not under Root";
+        bool kindOk = false;
+        switch (n.kind) {
+        case I: kindOk = ARV_IS_GC_INTEGER(node) && !ARV_IS_GC_ENUMERATION(node); break;
+        case F: kindOk = ARV_IS_GC_FLOAT(node); break;
+        case E: kindOk = ARV_IS_GC_ENUMERATION(node); break;
+        case B: kindOk = ARV_IS_GC_BOOLEAN(node); break;
+        case C: kindOk = ARV_IS_GC_COMMAND(node); break;
+        case S: kindOk = ARV_IS_GC_STRING(node); break;
+        }
+        EXPECT_TRUE(kindOk) << "\"" << n.name << "\" has the wrong kind";
+    }
+}
+
+TEST_P(CamsimFamily, FramesConvertBackToTheSceneTemperatures)
+{
+    const int family = GetParam();
+    ConfigureAsViewer();
+    ASSERT_TRUE(client_.StartStream());
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->data.size(), size_t(camera_->SensorWidth()) * camera_->SensorHeight() * 2);
+    const int rows = camera_->ImageRows();
+    const ReaderInputs in = LoadReader(client_, family);
+    const SceneTemperatures scene = SimulatedCamera::Scene();
+
+    EXPECT_NEAR(ReaderKelvin(in, frame->Centre(rows)), SimulatedCamera::ExpectedCentreKelvin(), 0.3);
+    // Background near the corners (with its gentle gradient) and the cold object somewhere in the image.
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(3, 3)), scene.background, 1.0);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(rows - 4, frame->width - 4)), scene.background, 1.0);
+    uint16_t lowest = 0xFFFF;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < frame->width; ++c)
+            lowest = std::min(lowest, frame->Pixel(r, c));
+    EXPECT_NEAR(ReaderKelvin(in, lowest), scene.cold, 0.5);
+}
+
+TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
+{
+    const int family = GetParam();
+    ConfigureAsViewer();
+    ASSERT_TRUE(client_.StartStream());
+    if (!camera_->HasTrailer()) {
+        // Family 2: every line is image; the last one is background, not a record.
+        const auto frame = client_.Grab();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(camera_->ImageRows(), camera_->SensorHeight());
+        const int last = camera_->SensorHeight() - 1;
+        EXPECT_NEAR(ReaderKelvin(LoadReader(client_, family), frame->Pixel(last, 5)),
+                    SimulatedCamera::Scene().background, 1.0);
+        return;
+    }
+    const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
+    std::set<int> levels1, levels2;
+    int events1 = 0, events2 = 0;
+    for (int i = 0; i < 24; ++i) {
+        const auto frame = client_.Grab();
+        ASSERT_TRUE(frame);
+        const uint8_t* t = frame->data.data() + size_t(w) * rows * 2;
+        levels1.insert(t[10]);
+        levels2.insert(t[11]);
+        events1 += t[2] & 1;
+        events2 += t[3] & 1;
+        if (i > 0)
+            continue;
+        // Record header, index, camera-data block.
+        const uint8_t* h = t + 32;
+        EXPECT_EQ(std::memcmp(h, "QZM", 4), 0);
+        EXPECT_EQ(U32(h + 24), 64u);
+        ASSERT_EQ(U32(h + 28), 2u);
+        const uint8_t* cameraEntry = h + 64;
+        const uint8_t* pixelEntry = h + 96;
+        EXPECT_EQ(U16(cameraEntry), 32u);
+        EXPECT_EQ(U16(pixelEntry), 1u);
+        EXPECT_EQ(U32(pixelEntry + 16), uint32_t(w * rows * 2 + 32));
+        const uint32_t cameraSize = U32(cameraEntry + 16);
+        EXPECT_LE(size_t(w) * rows * 2 + 32 + 64 + 64 + cameraSize, frame->data.size());
+        const uint8_t* c = h + 128;
+        EXPECT_EQ(U16(c + 2), uint32_t(w));
+        EXPECT_FLOAT_EQ(F32(c + 32), float(*client_.Float("ObjectEmissivity")));
+        EXPECT_FLOAT_EQ(F32(c + 92), float(*client_.Float("B")));
+        EXPECT_FLOAT_EQ(F32(c + 96), float(*client_.Float("F")));
+        EXPECT_FLOAT_EQ(F32(c + 128), float(*client_.Float("X")));
+        EXPECT_NEAR(F32(c + 88) / F32(c + 780), *client_.Float("R"), *client_.Float("R") * 1e-5);
+    }
+    // The inputs toggle at 4 Hz: both levels and rising edges on both inputs show within 24 frames.
+    EXPECT_EQ(levels1, (std::set<int>{0, 1}));
+    EXPECT_EQ(levels2, (std::set<int>{0, 1}));
+    EXPECT_GT(events1, 0);
+    EXPECT_GT(events2, 0);
+}
+
+TEST_P(CamsimFamily, StopsAnsweringAndServesAgainWithItsSettings)
+{
+    ASSERT_TRUE(client_.SetFloat("ObjectEmissivity", 0.95));
+    client_.Close();
+    // A second camera cannot take the same address.
+    SimulatedCamera second(Options{GetParam(), "127.0.0.1", 0, 1.0});
+    EXPECT_FALSE(second.Start());
+
+    camera_->Stop();
+    EXPECT_FALSE(camera_->IsRunning());
+    CameraClient gone;
+    EXPECT_FALSE(gone.Open());
+
+    ASSERT_TRUE(StartWhenPortFree(*camera_));
+    ASSERT_TRUE(client_.Open());
+    EXPECT_EQ(client_.Float("ObjectEmissivity"), 0.95);
+    EXPECT_NE(client_.String("DeviceManufacturerInfo")->find(kSubstring[GetParam()]), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CamsimFamily, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "Family" + std::to_string(info.param); });
+
+// --- Features that react ---
+
+class CamsimCamera : public ::testing::Test {
+protected:
+    [[nodiscard]] bool Serve(int family, double triggerHz = 4.0)
+    {
+        camera_ = std::make_unique<SimulatedCamera>(Options{family, "127.0.0.1", 0, triggerHz});
+        return StartWhenPortFree(*camera_) && client_.Open();
+    }
+    void TearDown() override
+    {
+        client_.Close();
+        if (camera_)
+            camera_->Stop();
+    }
+
+    // Mean frame period over a few frames, from the camera's own time stamps.
+    double MeanPeriodMs(int frames)
+    {
+        auto first = client_.Grab();
+        EXPECT_TRUE(first);
+        uint64_t last = first ? first->timestampNs : 0;
+        const uint64_t start = last;
+        for (int i = 0; i < frames; ++i) {
+            auto f = client_.Grab();
+            EXPECT_TRUE(f);
+            if (f)
+                last = f->timestampNs;
+        }
+        return double(last - start) / frames / 1e6;
+    }
+
+    std::unique_ptr<SimulatedCamera> camera_;
+    CameraClient client_;
+};
+
+TEST_F(CamsimCamera, FrameRateFeatureChangesTheFramePeriod)
+{
+    ASSERT_TRUE(Serve(0));
+    ASSERT_TRUE(client_.SetString("PixelFormat", "Mono16"));
+    ASSERT_TRUE(client_.SetInteger("IRFrameRate", 1));   // 30 Hz
+    ASSERT_TRUE(client_.StartStream());
+    client_.Grab();
+    const double fast = MeanPeriodMs(6);
+    ASSERT_TRUE(client_.SetInteger("IRFrameRate", 4));   // 7.5 Hz
+    client_.Grab();
+    client_.Grab();
+    const double slow = MeanPeriodMs(4);
+    EXPECT_NEAR(fast, 1000.0 / 30, 5.0);
+    EXPECT_NEAR(slow, 1000.0 / 7.5, 15.0);
+    // A value the family does not list is refused.
+    EXPECT_FALSE(client_.SetInteger("IRFrameRate", 6));
+}
+
+TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
+{
+    struct Case {
+        int family;
+        const char* feature;          // what selects the format
+        int64_t value;
+        const char* resolutionFeature;
+        int64_t resolution;
+        double kelvinPerCount;
+    };
+    const Case cases[] = {
+        {0, "IRFormat", 1, nullptr, 0, 0.1},
+        {0, "IRFormat", 2, nullptr, 0, 0.01},
+        {1, "IRFormat", 2, nullptr, 0, 0.01},
+        {2, "TemperatureLinearMode", 1, "TemperatureLinearResolution", 1, 0.04},
+        {2, "TemperatureLinearMode", 1, "TemperatureLinearResolution", 0, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.feature) + " family " + std::to_string(c.family) + " K/count " +
+                     std::to_string(c.kelvinPerCount));
+        ASSERT_TRUE(Serve(c.family));
+        if (c.resolutionFeature) {
+            ASSERT_TRUE(client_.SetInteger(c.resolutionFeature, c.resolution));
+        }
+        ASSERT_TRUE(client_.SetInteger(c.feature, c.value));
+        ASSERT_TRUE(client_.StartStream());
+        const int rows = camera_->ImageRows();
+        // The switch lands within a few frames.
+        bool linear = false;
+        for (int i = 0; i < 10 && !linear; ++i) {
+            const auto frame = client_.Grab();
+            ASSERT_TRUE(frame);
+            const double centre = frame->Centre(rows) * c.kelvinPerCount;
+            linear = std::abs(centre - SimulatedCamera::ExpectedCentreKelvin()) <= c.kelvinPerCount + 0.1;
+            if (linear) {
+                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, SimulatedCamera::Scene().background,
+                            1.0 + c.kelvinPerCount);
+            }
+        }
+        EXPECT_TRUE(linear);
+        TearDown();
+        camera_.reset();
+    }
+}
+
+TEST_F(CamsimCamera, CalibrationCasesListLimitsAndSwitchConstants)
+{
+    ASSERT_TRUE(Serve(1));
+    ASSERT_EQ(client_.Integer("NumCases"), 3);
+    std::vector<bool> enabled;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(client_.SetInteger("QueryCase", i));
+        EXPECT_EQ(client_.Float("QueryCaseLowLimit"), kCases[i].lowKelvin);
+        EXPECT_EQ(client_.Float("QueryCaseHighLimit"), kCases[i].highKelvin);
+        enabled.push_back(*client_.Boolean("QueryCaseEnabled"));
+    }
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, true}));
+
+    const double r0 = *client_.Float("R");
+    ASSERT_TRUE(client_.SetInteger("CurrentCase", 2));
+    EXPECT_TRUE(WaitFor([&] { return client_.Float("R") != r0; }, 1000));
+    EXPECT_EQ(client_.Float("R"), kCases[2].R);
+    EXPECT_EQ(client_.Integer("J0"), kCases[2].J0);
+
+    // The frame follows the new constants: a reader with them still reads the scene.
+    ASSERT_TRUE(client_.SetInteger("Height", 483));
+    ASSERT_TRUE(client_.StartStream());
+    client_.Grab();
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), SimulatedCamera::ExpectedCentreKelvin(),
+                0.3);
+
+    // The disabled case is refused: the camera stays on case 2.
+    ASSERT_TRUE(client_.SetInteger("CurrentCase", 1));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("CurrentCase") == 2; }, 1000));
+    EXPECT_EQ(client_.Float("R"), kCases[2].R);
+}
+
+TEST_F(CamsimCamera, GainModeChangesConstantsAfterADelayAndOffsetFollowsOInt)
+{
+    ASSERT_TRUE(Serve(2));
+    EXPECT_EQ(client_.Integer("CameraOptions").value_or(0) & 2, 2);
+    EXPECT_EQ(client_.Integer("R"), kHighGain.R);
+    ASSERT_TRUE(client_.SetInteger("SensorGainMode", 1));
+    // Not at once: the camera takes a moment to load the low-gain constants.
+    EXPECT_EQ(client_.Integer("R"), kHighGain.R);
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kLowGain.R; }, 3000));
+    EXPECT_EQ(client_.Float("B"), kLowGain.B);
+    EXPECT_EQ(client_.Float("O"), double(kLowGain.offset));
+
+    ASSERT_TRUE(client_.SetInteger("OInt", -12));
+    EXPECT_TRUE(WaitFor([&] { return client_.Float("O") == -12.0; }, 1000));
+    // Each gain mode keeps its own offset.
+    ASSERT_TRUE(client_.SetInteger("SensorGainMode", 2));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kHighGain.R; }, 3000));
+    EXPECT_EQ(client_.Integer("OInt"), kHighGain.offset);
+    ASSERT_TRUE(client_.SetInteger("SensorGainMode", 1));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kLowGain.R; }, 3000));
+    EXPECT_EQ(client_.Integer("OInt"), -12);
+}
+
+TEST_F(CamsimCamera, PortsSelectInputsAndOutputsIndependently)
+{
+    ASSERT_TRUE(Serve(0, 5.0));
+    // Outputs on ports 2 and 3 keep their own state and configuration.
+    ASSERT_TRUE(client_.SetInteger("CurrentPort", 2));
+    ASSERT_TRUE(client_.SetInteger("CurrentIOConfig", 0));
+    ASSERT_TRUE(client_.SetInteger("CurrentIOState", 1));
+    ASSERT_TRUE(client_.SetInteger("CurrentPort", 3));
+    EXPECT_EQ(client_.Integer("CurrentIOState"), 0);
+    ASSERT_TRUE(client_.SetInteger("CurrentPort", 2));
+    EXPECT_EQ(client_.Integer("CurrentIOState"), 1);
+    EXPECT_FALSE(client_.SetInteger("CurrentPort", 4));
+
+    // Inputs on ports 0 and 1 follow the trigger signals (5 Hz): both levels within half a second.
+    for (int port : {0, 1}) {
+        std::set<int64_t> seen;
+        WaitFor([&] {
+            client_.SetInteger("CurrentPort", port);
+            seen.insert(client_.Integer("CurrentIOState").value_or(-1));
+            return seen.size() >= 2;
+        }, 600);
+        EXPECT_EQ(seen, (std::set<int64_t>{0, 1})) << "port " << port;
+    }
+}
+
+TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
+{
+    struct Case {
+        int family;
+        const char* counter;
+        std::vector<std::pair<const char*, const char*>> program;
+    };
+    const Case cases[] = {
+        {2, "PLC_Interrupt_FIFO0_IRQ_mask",
+         {{"PLC_Q7_Variable0", "PLC_I0"}, {"PLC_Q7_Operator0", "Or"}, {"PLC_Q7_Variable1", "Zero"},
+          {"EventSelector", "PLC_Interrupt_FIFO0_Q7"}, {"EventNotification", "GigEVisionEvent"}}},
+        {3, "PlcEventQueueLutInputs", {{"EventSelector", "PlcEventQueue0"}, {"EventNotification", "On"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        ASSERT_TRUE(Serve(c.family, 10.0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        EXPECT_EQ(client_.Integer(c.counter), 0) << "counts before the event is programmed";
+        for (const auto& [feature, value] : c.program)
+            ASSERT_TRUE(client_.SetString(feature, value)) << feature;
+        if (c.family == 3) {
+            ASSERT_TRUE(client_.SetString("PlcEquation2", "event0=GpioIn1"));
+            ASSERT_TRUE(client_.Execute("PlcEquationApply"));
+        }
+        std::set<int64_t> values;
+        WaitFor([&] {
+            values.insert(client_.Integer(c.counter).value_or(0));
+            return values.size() >= 3;
+        }, 1000);
+        EXPECT_GE(values.size(), 3u) << "the counter changes with each event";
+        if (c.family == 3) {
+            for (int64_t v : values) {
+                EXPECT_TRUE(v == 0 || (v & 0xC) != 0) << "an event flags input 1 or 2: " << v;
+            }
+        }
+        TearDown();
+        camera_.reset();
+    }
+}
+
+TEST_F(CamsimCamera, WindowedFramesHaveExactlyTheirLinesAndNoTrailer)
+{
+    ASSERT_TRUE(Serve(1));
+    ASSERT_TRUE(client_.SetInteger("IRWindowing", 2));
+    ASSERT_TRUE(client_.SetInteger("Height", 120));
+    ASSERT_TRUE(client_.StartStream());
+    client_.Grab();
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->data.size(), size_t(640 * 120 * 2));
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(120)), SimulatedCamera::ExpectedCentreKelvin(), 0.3);
+    // The last line is image (background), not a record.
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Pixel(119, 5)), SimulatedCamera::Scene().background, 1.0);
+}
+
+TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
+{
+    ASSERT_TRUE(Serve(3));
+    ASSERT_TRUE(client_.SetInteger("Height", 770));
+    ASSERT_TRUE(client_.StartStream());
+    // The background is half a kelvin cooler at the top than at the bottom.
+    auto topMinusBottom = [&] {
+        const auto frame = client_.Grab();
+        EXPECT_TRUE(frame);
+        if (!frame)
+            return 0;
+        return int(frame->Pixel(2, 3)) - int(frame->Pixel(765, 3));
+    };
+    EXPECT_LT(topMinusBottom(), -20);
+    ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
+    EXPECT_TRUE(WaitFor([&] { return topMinusBottom() > 20; }, 2000));
+}
+
+TEST_F(CamsimCamera, FocusAndNucCommandsAct)
+{
+    ASSERT_TRUE(Serve(0));
+    const int64_t position = *client_.Integer("FocusPosition");
+    ASSERT_TRUE(client_.SetInteger("FocusSpeed", 50));
+    ASSERT_TRUE(client_.SetInteger("FocusDirection", 1));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("FocusPosition") > position; }, 1000));
+    ASSERT_TRUE(client_.SetInteger("FocusDirection", 0));
+    ASSERT_TRUE(client_.Execute("AutoFocus"));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("FocusPosition") == 2500; }, 1000));
+    ASSERT_TRUE(client_.Execute("NUCAction"));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("NUCCount") == 1; }, 1000));
+}
+
+TEST_F(CamsimCamera, StreamsAfterPacketSizeNegotiation)
+{
+    ASSERT_TRUE(Serve(3));
+    ASSERT_TRUE(client_.SetInteger("Height", 770));
+    GError* error = nullptr;
+    arv_camera_gv_auto_packet_size(client_.Camera(), &error);
+    g_clear_error(&error);
+    const auto packet = client_.Integer("GevSCPSPacketSize");
+    ASSERT_TRUE(packet);
+    EXPECT_GE(*packet, 576);
+    EXPECT_TRUE(WaitFor([&] { return client_.Boolean("GevSCPSFireTestPacket") == false; }, 500));
+    ASSERT_TRUE(client_.StartStream());
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->data.size(), size_t(1024 * 770 * 2));
+}
+
+}  // namespace
+}  // namespace camsim::test
