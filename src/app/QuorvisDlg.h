@@ -1,0 +1,185 @@
+#pragma once
+// The main window: every control the operator uses, the camera connection it owns, the state the
+// measurement, camera-control and recording code reads and writes, the enabling rules and the
+// layout on resizing.
+#include "app/AlarmSettings.h"
+#include "app/QuorvisTypes.h"
+#include "app/Resource.h"
+#include "kx/KxAcquisitionStateManager.h"
+#include "kx/KxDevice.h"
+#include "kx/KxGenParameter.h"
+#include "kx/KxResult.h"
+#include "kx/KxWnd.h"
+#include "measurement/CColorButton.h"
+#include "pipeline/FrameHooks.h"
+#include "radiometry/RadiometricModel.h"
+#include "win/Dialog.h"
+
+#include <QIcon>
+#include <QRect>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class KxDeviceInfo;
+class KxGenBrowserWnd;
+class KxPipeline;
+class KxStream;
+class QComboBox;
+class QPushButton;
+class Thread;
+
+class QuorvisDlg : public win::Dialog,
+                   public KxGenEventSink,
+                   public KxDeviceEventSink,
+                   public KxAcquisitionStateEventSink,
+                   public FrameHooks {
+    Q_OBJECT
+public:
+    explicit QuorvisDlg(QWidget* parent = nullptr);
+    ~QuorvisDlg() override;
+
+    // Enables and disables the controls of the enabling rules for the current state. Does nothing
+    // before the window is created.
+    void UpdateControlStates();
+    // The icon of a minimised window and of a drag.
+    QIcon QueryDragIcon() const { return appIcon; }
+
+    // ---- Connection (selection, connection, acquisition control, link loss, teardown) ----
+    void ConnectDevice(const KxDeviceInfo* info);
+    void TearDownConnection();
+    void StartAcquisitionThread();
+    void StopAcquisitionThread();
+    void StartAcquisition();
+    void StopAcquisition();
+    void OnSelectConnect();                        // command 1001
+    void OnDisconnect();                           // command 1003
+    void OnPlay();                                 // command 1030
+    void OnStop();                                 // command 1031
+    qintptr OnOpenStream(quintptr startAcquisition, qintptr); // MSG_OPEN_STREAM
+    qintptr OnCloseStream(quintptr, qintptr);      // MSG_CLOSE_STREAM
+    qintptr OnLinkLostMsg(quintptr, qintptr);      // MSG_LINK_LOST
+    qintptr OnLinkRecovery(quintptr, qintptr);     // MSG_LINK_RECOVERY
+    qintptr OnLinkRestoredMsg(quintptr, qintptr);  // MSG_LINK_RESTORED
+    qintptr OnAcquisitionStateMsg(quintptr, qintptr); // MSG_ACQUISITION_STATE
+
+    // Camera-layer callbacks (camera-layer threads).
+    void OnParameterChanged(KxGenParameter* parameter) override;
+    void OnLinkLost(KxDevice* device) override;
+    void OnLinkRestored(KxDevice* device) override;
+    void OnAcquisitionStateNotify(KxAcquisitionStateManager* manager, int state, std::uint32_t source,
+                                  std::uint32_t reserved) override;
+
+    // ---- Per-frame steps (worker thread) ----
+    void EvaluateAlarm() override;
+    void ShowTriggerInputs() override;
+
+    // ---- Handlers of the other controls ----
+    void OnDeviceControl();          // command 1019
+    void OnCommunicationControl();   // command 1022
+    void OnStreamControl();          // command 1025
+    void OnPaletteChanged();         // selection change of 1062
+    void OnFrameRateChanged();       // selection change of 1064
+    void OnPixelFormatChanged();     // selection change of 1065
+    void OnPresentationChanged();    // selection change of 1118
+    void OnTemperatureRangeChanged(); // selection change of 1066
+    void OnAutoFocus();              // command 1060
+    void OnNuc();                    // command 1073
+    void OnAutoAdjust();             // command 1068
+    void OnAdjustOnce();             // command 1069
+    void OnScaleKillFocus();         // focus loss of 1038 and 1070
+    void OnAreaSetup();              // command 1087
+    void OnAlarmSetup();             // command 1072
+    void OnSaveImg();                // command 1063
+    void OnSaveSeq();                // command 1134
+    void OnSaveBmp();                // command 1095
+    void OnSaveRaw();                // command 1119
+    void OnLog();                    // command 1109
+    void OnCalibrate();              // command 1116
+    void OnObjectParameters();       // command 1124
+    void OnAbout();                  // command 1097
+    void OnStatusTick();             // status timer 64
+    // Pre-filter routes: pointer movement over the display window (client coordinates), Enter in
+    // a scale edit (1038 or 1070), left-button press and release on a focus button (1136, 1137).
+    // Each returns true when the event is consumed.
+    bool OnDisplayPointerMove(const QPoint& position);
+    bool OnScaleEnter(int editId);
+    bool OnFocusButtonPress(int buttonId);
+    bool OnFocusButtonRelease(int buttonId);
+
+    // ---- Members, in their order ----
+    QIcon appIcon;
+    QRect lastClientRect;
+    std::int32_t layoutFrozen = 1;
+    // Controls that code addresses as objects.
+    CColorButton* saveSeqButton = nullptr;     // 1134, owner-drawn
+    CColorButton* alarmStatusButton = nullptr; // 1082, owner-drawn
+    QComboBox* presentationCombo = nullptr;   // 1118
+    QComboBox* paletteCombo = nullptr;        // 1062
+    QComboBox* pixelFormatCombo = nullptr;    // 1065
+    QComboBox* temperatureRangeCombo = nullptr; // 1066
+    QComboBox* frameRateCombo = nullptr;      // 1064
+    KxDevice* device = nullptr;
+    KxStream* stream = nullptr;
+    KxPipeline* pipeline = nullptr;
+    KxString connectionId;
+    std::uint8_t acquisitionRunning = 0;
+    std::uint8_t seqInProgress = 0;
+    std::uint8_t loggingActive = 0;
+    std::int32_t logTickCounter = 0;
+    std::int32_t logIntervalTicks = 120;
+    // Serialises the camera-feature sequences that select a port and then read or write its
+    // state ("CurrentPort" then "CurrentIOState"/"CurrentIOConfig"), from any thread.
+    std::mutex deviceFeatureLock;
+    Thread* acquisitionThread = nullptr;
+    KxGenBrowserWnd* deviceBrowser = nullptr;
+    KxGenBrowserWnd* communicationBrowser = nullptr;
+    KxGenBrowserWnd* streamBrowser = nullptr;
+    KxDisplayWnd displayWnd;
+    KxAcquisitionStateManager* acquisitionManager = nullptr;
+    // The image size and format follow the camera: written on the window thread and by
+    // OnParameterChanged on the camera layer's thread.
+    std::atomic<std::int32_t> imageWidth{320};
+    std::atomic<std::int32_t> imageHeight{240};
+    std::atomic<std::int32_t> pixelFormat{0};
+    std::atomic<std::int32_t> bytesPerPixel{0};
+    std::atomic<bool> sizeUpdatesSuppressed{false};
+    std::uint8_t lowGainUnavailable = 0;
+    PresentationUnit presentationUnit = PresentationSignal;
+    std::int32_t irWindowing = 0;
+    std::uint8_t imageFlipped = 0;
+    CameraFamily cameraFamily = 0;
+    std::uint32_t statusTimerId = 0;
+    std::int16_t autoAdjust = 0; // set at initialisation
+    IrFormat irFormat = IrFormatSignal;
+    std::uint8_t flyingSpotActive = 0;
+    std::uint8_t areaActive = 1;
+    AlarmSettings alarmSettings;
+    AlarmRuntime alarmRuntime;
+    std::uint8_t frameRateSelectable = 0;
+    double gainReference[2] = {573.0, 1542.0};
+    RadiometricModel radiometricModel;
+    float scaleLow = 0.0f;
+    float scaleHigh = 0.0f;
+    std::uint32_t seqFrameCount = 10;
+
+protected:
+    void DoDataExchange(win::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    bool PreFilter(QWidget* target, QEvent* event) override;
+    void OnTimer(unsigned id) override;
+    void OnSize(win::SizeType type, int cx, int cy) override;
+    void OnClose() override;
+    void OnCancel() override;
+    void paintEvent(QPaintEvent* event) override;
+    // "Connected": a device exists and reports itself connected.
+    virtual bool IsDeviceConnected() const;
+
+private:
+    void BuildMessageTable();
+
+    // ---- Connection state ----
+    // Private state of the connection code (QuorvisDlgConnection.cpp) goes here.
+    // ---- End of connection state ----
+};
