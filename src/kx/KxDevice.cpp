@@ -629,7 +629,7 @@ constexpr std::uint64_t StreamChannelAddress(std::uint32_t channel) { return 0x0
 
 } // namespace
 
-KxResult KxDeviceGEV::NegotiatePacketSize(std::uint32_t /*channel*/, std::uint32_t maxSize)
+KxResult KxDeviceGEV::NegotiatePacketSize(std::uint32_t channel, std::uint32_t maxSize)
 {
     kx::DeviceCore& core = *impl->core;
     if (!core.IsAlive())
@@ -643,7 +643,16 @@ KxResult KxDeviceGEV::NegotiatePacketSize(std::uint32_t /*channel*/, std::uint32
     // Negotiation sends test packets, which needs "GevSCPSFireTestPacket"; without it the camera's
     // packet size stays, capped at maxSize when one is given.
     if (gc && arv_gc_get_node(gc, "GevSCPSFireTestPacket")) {
+        // Aravis receives the test packets on a socket of its own and leaves the stream channel
+        // pointed at it: put back the destination of the open stream afterwards.
+        guint32 port = 0, address = 0;
+        const bool saved = arv_device_read_register(core.device, StreamChannelPort(channel), &port, nullptr) &&
+                           arv_device_read_register(core.device, StreamChannelAddress(channel), &address, nullptr);
         arv_gv_device_auto_packet_size(gv, &error);
+        if (saved) {
+            arv_device_write_register(core.device, StreamChannelAddress(channel), address, nullptr);
+            arv_device_write_register(core.device, StreamChannelPort(channel), port, nullptr);
+        }
         if (error)
             return kx::FromError(error, "Packet size negotiation", core.link.get());
     }

@@ -1,0 +1,383 @@
+// The camera layer against the simulated thermal camera over GigE Vision on 127.0.0.1, per family.
+#include "camsim/SimulatedCamera.h"
+#include "kx/KxAcquisitionStateManager.h"
+#include "kx/KxDevice.h"
+#include "kx/KxPipeline.h"
+#include "kx/KxStream.h"
+#include "kx/KxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kAddress = "127.0.0.1";
+// The frame rate each family starts with.
+const double kDefaultRate[] = {60.0, 50.0, 30.0, 30.0};
+
+// Counts notifications per node name; lets a test wait for one.
+class RecordingSink : public KxGenEventSink {
+public:
+    void OnParameterChanged(KxGenParameter* parameter) override
+    {
+        std::lock_guard lock(mutex);
+        ++counts[parameter->Name()];
+        changed.notify_all();
+    }
+    int Count(const std::string& name)
+    {
+        std::lock_guard lock(mutex);
+        return counts[name];
+    }
+    bool WaitFor(const std::string& name, int atLeast, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return counts[name] >= atLeast; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, int> counts;
+};
+
+class LinkSink : public KxDeviceEventSink {
+public:
+    void OnLinkLost(KxDevice*) override { Bump(lost); }
+    void OnLinkRestored(KxDevice*) override { Bump(restored); }
+    bool Wait(std::atomic<int>& counter, int atLeast, std::chrono::seconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return counter >= atLeast; });
+    }
+    std::atomic<int> lost{0}, restored{0};
+
+private:
+    void Bump(std::atomic<int>& counter)
+    {
+        std::lock_guard lock(mutex);
+        ++counter;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+class AcquisitionSink : public KxAcquisitionStateEventSink {
+public:
+    void OnAcquisitionStateNotify(KxAcquisitionStateManager*, int state, std::uint32_t, std::uint32_t) override
+    {
+        states.push_back(state);
+    }
+    std::vector<int> states;
+};
+
+// Starts the camera, waiting while another program holds the GigE Vision port of 127.0.0.1.
+bool StartCamera(camsim::SimulatedCamera& camera)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!camera.Start()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(250ms);
+    }
+    return true;
+}
+
+class KxCamera : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        camera = std::make_unique<camsim::SimulatedCamera>(camsim::Options{GetParam()});
+        ASSERT_TRUE(StartCamera(*camera));
+        KxDeviceInfoGEV info{KxString(kAddress)};
+        KxResult r;
+        device = KxDevice::CreateAndConnect(&info, &r);
+        ASSERT_TRUE(r.IsOK()) << r.GetCodeString().GetUnicode();
+        ASSERT_NE(device, nullptr);
+        parameters = device->GetParameters();
+    }
+    void TearDown() override
+    {
+        KxDevice::Free(device);
+        camera.reset();
+    }
+
+    std::unique_ptr<camsim::SimulatedCamera> camera;
+    KxDevice* device = nullptr;
+    KxGenParameterArray* parameters = nullptr;
+};
+
+TEST_P(KxCamera, DiscoveryListsTheCameraWithKindAndManufacturerInformation)
+{
+    KxSystem system;
+    ASSERT_TRUE(system.Find().IsOK());
+    const KxDeviceInfo* found = nullptr;
+    for (const KxDeviceInfo* info : system.GetDevices())
+        if (info->GetConnectionID().GetUnicode() == kAddress)
+            found = info;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetType(), 0);
+    EXPECT_EQ(found->GetVendor().GetUnicode(), camera->VendorName());
+    EXPECT_EQ(found->GetModel().GetUnicode(), camera->ModelName());
+    EXPECT_EQ(found->GetManufacturerInfo().GetUnicode(), camera->ManufacturerInfo());
+    EXPECT_EQ(found->GetSerialNumber().GetUnicode(), camera->SerialNumber());
+    EXPECT_TRUE(found->IsReachable());
+    EXPECT_EQ(found->GetInterfaceAddress().GetUnicode(), kAddress);
+
+    // The camera sits under the loopback adapter, whose address is listed.
+    bool loopbackListed = false;
+    for (std::uint32_t i = 0; i < system.GetInterfaceCount(); ++i)
+        if (const KxNetworkAdapter* adapter = system.GetInterface(i)->GetNetworkAdapter())
+            loopbackListed |= adapter->GetIPAddress().GetUnicode() == kAddress;
+    EXPECT_TRUE(loopbackListed);
+}
+
+TEST_P(KxCamera, TypedReadsWritesAndRefusals)
+{
+    EXPECT_TRUE(device->IsConnected());
+    EXPECT_EQ(device->GetType(), 0);
+    EXPECT_GT(parameters->GetCount(), 20u);
+
+    std::int64_t width = 0, height = 0, format = 0;
+    ASSERT_TRUE(parameters->GetIntegerValue("Width", width).IsOK());
+    ASSERT_TRUE(parameters->GetIntegerValue("Height", height).IsOK());
+    ASSERT_TRUE(parameters->GetEnumValue("PixelFormat", format).IsOK());
+    EXPECT_EQ(width, camera->SensorWidth());
+    EXPECT_EQ(height, camera->SensorHeight());
+    EXPECT_EQ(std::uint32_t(format), camera->PixelFormat());
+    KxString vendor;
+    ASSERT_TRUE(parameters->GetStringValue("DeviceVendorName", vendor).IsOK());
+    EXPECT_EQ(vendor.GetUnicode(), camera->VendorName());
+
+    // Every node found by index is found again by its name, as the same object.
+    for (std::uint32_t i = 0; i < parameters->GetCount(); ++i) {
+        KxGenParameter* node = parameters->Get(i);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(parameters->Get(KxString(node->Name())), node) << node->Name();
+    }
+
+    // A write reaches the camera and reads back.
+    KxGenInteger* debounce = parameters->GetInteger("TLParamsLocked");
+    ASSERT_NE(debounce, nullptr);
+    ASSERT_TRUE(debounce->SetValue(1).IsOK());
+    EXPECT_EQ(camera->GetInteger("TLParamsLocked"), 1);
+    std::int64_t v = 0;
+    ASSERT_TRUE(debounce->GetValue(v).IsOK());
+    EXPECT_EQ(v, 1);
+    debounce->SetValue(0);
+
+    // Wrong kind: no node, and the shortcut refuses without writing.
+    EXPECT_EQ(parameters->GetFloat("Width"), nullptr);
+    EXPECT_EQ(parameters->GetEnum("Width"), nullptr);
+    EXPECT_EQ(parameters->SetFloatValue("Width", 100.0).GetCode(), KxResult::WrongType);
+    EXPECT_EQ(parameters->SetStringValue("Width", "100").GetCode(), KxResult::WrongType);
+    EXPECT_EQ(parameters->Get("NoSuchFeature"), nullptr);
+    EXPECT_EQ(parameters->SetIntegerValue("NoSuchFeature", 1).GetCode(), KxResult::NotFound);
+    // Range and access checks are on: refused before anything is written.
+    std::int64_t max = 0;
+    KxGenInteger* tl = parameters->GetInteger("TLParamsLocked");
+    ASSERT_TRUE(tl->GetMax(max).IsOK());
+    EXPECT_EQ(tl->SetValue(max + 1).GetCode(), KxResult::OutOfRange);
+    EXPECT_EQ(camera->GetInteger("TLParamsLocked"), 0);
+    EXPECT_EQ(parameters->SetStringValue("DeviceVendorName", "Other").GetCode(), KxResult::AccessDenied);
+    EXPECT_EQ(parameters->SetEnumValue("PixelFormat", KxString("NoSuchEntry")).GetCode(), KxResult::OutOfRange);
+}
+
+TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
+{
+    RecordingSink sink;
+    for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
+        parameters->Get(i)->RegisterEventSink(&sink);
+
+    ASSERT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 1).IsOK());
+    EXPECT_EQ(sink.Count("TLParamsLocked"), 1); // delivered before the write returns
+    EXPECT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 99).IsFailure());
+    EXPECT_EQ(sink.Count("TLParamsLocked"), 1); // a refused write tells nothing
+
+    // A value the camera changes on its own is noticed by polling.
+    std::string polled = "Height";
+    std::int64_t value = camera->SensorHeight() - 2;
+    for (const char* counter : {"PLC_Interrupt_FIFO0_IRQ_mask", "PlcEventQueueLutInputs"})
+        if (parameters->GetInteger(counter)) {
+            polled = counter;
+            value = 0x700;
+        }
+    std::this_thread::sleep_for(200ms); // the poller has its baseline
+    ASSERT_TRUE(camera->SetInteger(polled, value)) << polled;
+    EXPECT_TRUE(sink.WaitFor(polled, 1, 2000ms)) << polled;
+
+    // Unregistered: no more notifications.
+    for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
+        parameters->Get(i)->UnregisterEventSink(&sink);
+    const int before = sink.Count(polled);
+    camera->SetInteger(polled, value + 4);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(sink.Count(polled), before);
+    parameters->SetIntegerValue("TLParamsLocked", 0);
+    EXPECT_EQ(sink.Count("TLParamsLocked"), 1);
+}
+
+bool HasQzmRecord(const std::uint8_t* trailer, std::size_t bytes)
+{
+    for (std::size_t i = 0; i + 3 <= bytes; ++i)
+        if (std::memcmp(trailer + i, "QZM", 3) == 0)
+            return true;
+    return false;
+}
+
+TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
+{
+    KxResult r;
+    KxStream* stream = KxStream::CreateAndOpen(KxString(kAddress), &r);
+    ASSERT_TRUE(r.IsOK()) << r.GetCodeString().GetUnicode();
+    ASSERT_TRUE(stream->IsOpen());
+    auto* gev = dynamic_cast<KxStreamGEV*>(stream);
+    ASSERT_NE(gev, nullptr);
+    EXPECT_EQ(gev->GetLocalIPAddress().GetUnicode(), kAddress);
+    EXPECT_NE(gev->GetLocalPort(), 0);
+
+    // The destination Aravis wrote is the one we report: confirming it succeeds, another is refused.
+    auto* gevDevice = dynamic_cast<KxDeviceGEV*>(device);
+    ASSERT_NE(gevDevice, nullptr);
+    EXPECT_TRUE(gevDevice->NegotiatePacketSize(0, 0).IsOK());
+    const KxResult confirmed = gevDevice->SetStreamDestination(gev->GetLocalIPAddress(), gev->GetLocalPort(), 0);
+    EXPECT_TRUE(confirmed.IsOK()) << confirmed.GetCodeString().GetUnicode();
+    EXPECT_TRUE(gevDevice->SetStreamDestination(gev->GetLocalIPAddress(), gev->GetLocalPort() + 1, 0).IsFailure());
+
+    const std::uint32_t bytesPerPixel = 2;
+    const std::uint32_t frameBytes = camera->SensorWidth() * camera->SensorHeight() * bytesPerPixel;
+    std::int64_t payload = 0;
+    ASSERT_TRUE(parameters->GetIntegerValue("PayloadSize", payload).IsOK());
+    EXPECT_EQ(payload, frameBytes);
+
+    auto pipeline = std::make_unique<KxPipeline>(stream);
+    ASSERT_TRUE(pipeline->SetBufferSize(frameBytes).IsOK());
+    ASSERT_TRUE(pipeline->SetBufferCount(8).IsOK());
+    ASSERT_TRUE(pipeline->Start().IsOK());
+    EXPECT_TRUE(pipeline->IsStarted());
+
+    KxAcquisitionStateManager manager(device, stream, 0);
+    AcquisitionSink states;
+    manager.RegisterEventSink(&states);
+    ASSERT_TRUE(manager.Start().IsOK());
+    EXPECT_TRUE(manager.IsAcquiring());
+
+    // A few seconds at the family's rate: every frame complete.
+    int complete = 0, broken = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - begin < 3s) {
+        KxBuffer* buffer = nullptr;
+        KxResult operation;
+        if (pipeline->RetrieveNextBuffer(&buffer, 1000, &operation).IsFailure())
+            continue;
+        if (operation.IsOK()) {
+            ++complete;
+            EXPECT_EQ(buffer->GetAcquiredSize(), frameBytes);
+            EXPECT_EQ(buffer->GetImage()->GetWidth(), std::uint32_t(camera->SensorWidth()));
+            EXPECT_EQ(buffer->GetImage()->GetHeight(), std::uint32_t(camera->SensorHeight()));
+            if (complete == 1 && camera->HasTrailer()) {
+                const std::size_t pixelBytes = std::size_t(camera->SensorWidth()) * camera->ImageRows() * 2;
+                EXPECT_TRUE(HasQzmRecord(buffer->GetDataPointer() + pixelBytes, frameBytes - pixelBytes));
+            }
+        } else {
+            ++broken;
+        }
+        ASSERT_TRUE(pipeline->ReleaseBuffer(buffer).IsOK());
+    }
+    const double hz = kDefaultRate[GetParam()];
+    EXPECT_EQ(broken, 0);
+    EXPECT_GE(complete, int(hz * 3 * 0.8)) << "at " << hz << " Hz";
+
+    std::int64_t completedCount = 0, failed = -1;
+    KxGenParameterArray* statistics = stream->GetParameters();
+    ASSERT_TRUE(statistics->GetIntegerValue("FramesCompleted", completedCount).IsOK());
+    ASSERT_TRUE(statistics->GetIntegerValue("FramesFailed", failed).IsOK());
+    EXPECT_GE(completedCount, complete);
+    EXPECT_EQ(failed, 0);
+
+    // Stopped: the frames in flight drain, then nothing comes.
+    ASSERT_TRUE(manager.Stop().IsOK());
+    EXPECT_FALSE(manager.IsAcquiring());
+    EXPECT_EQ(states.states, (std::vector<int>{1, 0}));
+    std::this_thread::sleep_for(300ms);
+    pipeline->Reset();
+    ASSERT_TRUE(statistics->ExecuteCommand("Reset").IsOK());
+    ASSERT_TRUE(statistics->GetIntegerValue("FramesCompleted", completedCount).IsOK());
+    EXPECT_EQ(completedCount, 0);
+    KxBuffer* late = nullptr;
+    EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 500).GetCode(), KxResult::Timeout);
+
+    // A waiting retrieval returns at once when the queued buffers are aborted.
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(100ms);
+        stream->AbortQueuedBuffers();
+    });
+    const auto waitStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 10000).GetCode(), KxResult::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - waitStart, 5s);
+    aborter.join();
+
+    // Acquisition again after a stop and restart of the pipeline.
+    ASSERT_TRUE(pipeline->Stop().IsOK());
+    ASSERT_TRUE(pipeline->Start().IsOK());
+    ASSERT_TRUE(manager.Start().IsOK());
+    KxBuffer* again = nullptr;
+    KxResult operation;
+    ASSERT_TRUE(pipeline->RetrieveNextBuffer(&again, 3000, &operation).IsOK());
+    EXPECT_TRUE(operation.IsOK());
+    pipeline->ReleaseBuffer(again);
+    manager.Stop();
+
+    pipeline->Stop();
+    ASSERT_TRUE(stream->Close().IsOK());
+    EXPECT_FALSE(stream->IsOpen());
+    pipeline.reset();
+    KxStream::Free(stream);
+}
+
+TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
+{
+    LinkSink sink;
+    device->RegisterEventSink(&sink);
+    KxGenParameterArray* communication = device->GetCommunicationParameters();
+    bool recovery = false;
+    ASSERT_TRUE(communication->GetBooleanValue("LinkRecoveryEnabled", recovery).IsOK());
+    EXPECT_TRUE(recovery);
+
+    camera->Stop();
+    ASSERT_TRUE(sink.Wait(sink.lost, 1, 15s));
+    EXPECT_FALSE(device->IsConnected());
+    // A dead device fails at once with its own code instead of a time-out.
+    std::int64_t width = 0;
+    EXPECT_EQ(parameters->GetIntegerValue("Width", width).GetCode(), KxResult::NotConnected);
+    KxResult r;
+    EXPECT_EQ(KxStream::CreateAndOpen(KxString(kAddress), &r), nullptr);
+    EXPECT_TRUE(r.IsFailure());
+
+    ASSERT_TRUE(StartCamera(*camera));
+    ASSERT_TRUE(sink.Wait(sink.restored, 1, 15s));
+    EXPECT_TRUE(device->IsConnected());
+    ASSERT_TRUE(parameters->GetIntegerValue("Width", width).IsOK());
+    EXPECT_EQ(width, camera->SensorWidth());
+    EXPECT_EQ(sink.lost, 1);
+    device->UnregisterEventSink(&sink);
+}
+
+std::string FamilyName(const ::testing::TestParamInfo<int>& info)
+{
+    return "Family" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, KxCamera, ::testing::Values(0, 1, 2, 3), FamilyName);
+
+} // namespace
