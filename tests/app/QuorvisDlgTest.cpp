@@ -1,0 +1,232 @@
+#include "app/ControlEnabling.h"
+#include "app/MainLayout.h"
+#include "app/QuorvisDlg.h"
+#include "app/Resource.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace res;
+
+namespace {
+
+// The main window with the connection state under the test's control.
+class TestDlg : public QuorvisDlg {
+public:
+    bool connected = false;
+    using QuorvisDlg::OnSize;
+
+protected:
+    bool IsDeviceConnected() const override { return connected; }
+};
+
+// Every control the main window addresses by id, with the display window.
+std::map<int, QRect> AllRects(const QuorvisDlg& dlg)
+{
+    std::map<int, QRect> rects;
+    for (int id = 1000; id <= 1140; ++id) {
+        if (dlg.GetItem(id))
+            rects[id] = dlg.GetItemRect(id);
+    }
+    rects[IdDisplayWindow] = dlg.GetItemRect(IdDisplayWindow);
+    return rects;
+}
+
+bool Moved(int id)
+{
+    return std::find(kControlsMovedDown.begin(), kControlsMovedDown.end(), id) != kControlsMovedDown.end();
+}
+
+TEST(QuorvisDlgStart, ControlsStartInTheirStates)
+{
+    TestDlg dlg;
+    EXPECT_EQ(dlg.layoutFrozen, 1);
+    EXPECT_FALSE(dlg.HasHandle());
+    dlg.UpdateControlStates(); // no window yet: nothing to do
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "QUORVIS 1.10");
+    EXPECT_EQ(dlg.layoutFrozen, 0);
+    EXPECT_EQ(dlg.lastClientRect, dlg.rect());
+    EXPECT_EQ(dlg.autoAdjust, 1);
+    EXPECT_FALSE(dlg.sizeUpdatesSuppressed);
+
+    // With no camera only these are enabled...
+    for (int id : {IdSelectConnect, IdAbout, IdAlarmSetup, IdFrameCount})
+        EXPECT_TRUE(dlg.IsItemEnabled(id)) << id;
+    // ...and every control of the enabling rules, and those that wait for Play, is disabled.
+    for (int id : {IdDisconnect, IdDeviceControl, IdCommunicationControl, IdStreamControl, IdPlay, IdStop,
+                   IdPixelFormat, IdTemperatureRange, IdAutoAdjust, IdNuc, IdObjectParameters, IdAutoFocus,
+                   IdFocusMinus, IdFocusPlus, IdFrameRate, IdLog, IdCalibrate, IdPresentation, IdPalette, IdSaveImg,
+                   IdAreaSetup, IdSaveBmp, IdSaveRaw, IdSaveSeq, IdAdjustOnce, IdScaleLow, IdScaleHigh})
+        EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
+
+    EXPECT_TRUE(dlg.IsItemChecked(IdAutoAdjust));
+    EXPECT_EQ(dlg.ComboGetCurSel(IdPalette), 0);
+    EXPECT_EQ(dlg.ComboGetItemText(IdPalette, 0), "Grey");
+    EXPECT_EQ(dlg.ComboGetCount(IdPresentation), 4);
+    EXPECT_EQ(dlg.ComboGetCount(IdPixelFormat), 3);
+    EXPECT_EQ(dlg.ComboGetCount(IdFrameRate), 0);
+    EXPECT_EQ(dlg.GetItemText(IdFrameCount), "10");
+    EXPECT_EQ(dlg.GetItemText(IdScaleLow), "0");
+    EXPECT_FALSE(dlg.IsItemShown(IdScaleUnit));
+    EXPECT_TRUE(dlg.GetItemAs<QLineEdit>(IdIpAddress)->isReadOnly());
+    EXPECT_FALSE(dlg.GetItemAs<QComboBox>(IdPresentation)->isEditable());
+    EXPECT_NE(dlg.GetItemAs<QGroupBox>(IdDisplayGroup), nullptr);
+
+    // The owner-drawn buttons, in their idle look.
+    ASSERT_NE(dlg.alarmStatusButton, nullptr);
+    ASSERT_NE(dlg.saveSeqButton, nullptr);
+    EXPECT_EQ(dlg.GetItem(IdAlarmStatus), dlg.alarmStatusButton);
+    EXPECT_EQ(dlg.alarmStatusButton->text(), "Inactive");
+    for (CColorButton* button : {dlg.alarmStatusButton, dlg.saveSeqButton}) {
+        EXPECT_EQ(button->BackgroundColour(), QColor(255, 255, 255));
+        EXPECT_EQ(button->TextColour(), QColor(1, 1, 1));
+        EXPECT_EQ(button->DisabledTextColour(), QColor(128, 128, 128));
+        EXPECT_EQ(button->BevelWidth(), 2);
+    }
+
+    // The display window sits, grey, on the hidden placeholder.
+    EXPECT_FALSE(dlg.IsItemShown(IdDisplayPlaceholder));
+    EXPECT_FALSE(dlg.IsItemEnabled(IdDisplayPlaceholder));
+    QWidget* display = dlg.displayWnd.GetHandle();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(dlg.GetItem(IdDisplayWindow), display);
+    EXPECT_EQ(display->parentWidget(), &dlg);
+    EXPECT_EQ(dlg.displayWnd.GetPosition(), dlg.GetItemRect(IdDisplayPlaceholder));
+    const QImage picture = display->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(128, 128, 128));
+}
+
+TEST(QuorvisDlgStart, ControlsSitWhereTheTemplatePutsThem)
+{
+    TestDlg dlg;
+    dlg.Create();
+    for (const win::ControlTemplate& control : dlg.Template().controls) {
+        if (control.id == win::kNoId || control.kind == win::ControlKind::ComboBox || control.rect.isEmpty())
+            continue;
+        EXPECT_EQ(dlg.GetItemRect(control.id), dlg.MapDialogRect(control.rect)) << control.id;
+    }
+    // Combo boxes keep the template's left, top and width; the height of the closed box is the font's.
+    const QRect palette = dlg.GetItemRect(IdPalette);
+    EXPECT_EQ(palette.topLeft(), dlg.MapDialogRect(QRect(66, 363, 68, 52)).topLeft());
+    EXPECT_EQ(palette.width(), dlg.MapDialogRect(QRect(66, 363, 68, 52)).width());
+    EXPECT_EQ(dlg.size(), win::DluToPixels(QSize(577, 425), dlg.DialogBaseUnits()));
+}
+
+class QuorvisDlgLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dlg.Create();
+        before = AllRects(dlg);
+        size = dlg.size();
+    }
+    TestDlg dlg;
+    std::map<int, QRect> before;
+    QSize size;
+};
+
+TEST_F(QuorvisDlgLayout, GrowingMovesTheLowerControlsAndGrowsTheDisplayThenRestores)
+{
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    before = AllRects(dlg);
+    size = dlg.size();
+
+    dlg.resize(size + QSize(100, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.lastClientRect.size() == size + QSize(100, 50); }, 5000));
+    const std::map<int, QRect> after = AllRects(dlg);
+    int moved = 0;
+    for (const auto& [id, rect] : before) {
+        SCOPED_TRACE(id);
+        if (Moved(id)) {
+            EXPECT_EQ(after.at(id), rect.translated(0, 50));
+            ++moved;
+        } else if (id == IdDisplayGroup || id == IdDisplayPlaceholder || id == IdDisplayWindow) {
+            EXPECT_EQ(after.at(id), QRect(rect.topLeft(), rect.size() + QSize(100, 50)));
+        } else {
+            EXPECT_EQ(after.at(id), rect);
+        }
+    }
+    EXPECT_EQ(moved, 30);
+    EXPECT_EQ(dlg.displayWnd.GetPosition(), dlg.GetItemRect(IdDisplayPlaceholder));
+
+    dlg.resize(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.lastClientRect.size() == size; }, 5000));
+    EXPECT_EQ(AllRects(dlg), before);
+}
+
+TEST_F(QuorvisDlgLayout, MinimisingOrZeroSizeMovesNothing)
+{
+    const QRect last = dlg.lastClientRect;
+    dlg.OnSize(win::SizeType::Minimized, 0, 0);
+    dlg.OnSize(win::SizeType::Restored, 0, size.height() + 50);
+    dlg.OnSize(win::SizeType::Restored, size.width() + 100, 0);
+    EXPECT_EQ(dlg.lastClientRect, last);
+    EXPECT_EQ(AllRects(dlg), before);
+    // A real size change after that is measured from the last layout.
+    dlg.OnSize(win::SizeType::Restored, size.width(), size.height() + 20);
+    EXPECT_EQ(dlg.GetItemRect(IdStatusLine), before.at(IdStatusLine).translated(0, 20));
+}
+
+TEST(QuorvisDlgLayoutBeforeInit, ResizingBeforeInitialisationDoesNothing)
+{
+    TestDlg dlg;
+    dlg.OnSize(win::SizeType::Restored, 900, 600);
+    EXPECT_EQ(dlg.lastClientRect, QRect());
+    dlg.Create();
+    EXPECT_EQ(dlg.lastClientRect, dlg.rect());
+    EXPECT_EQ(dlg.GetItemRect(IdStatusLine), dlg.MapDialogRect(QRect(203, 268, 362, 16)));
+}
+
+TEST(QuorvisDlgEnabling, AppliesTheRulesToTheControls)
+{
+    TestDlg dlg;
+    dlg.Create();
+    struct State {
+        bool connected;
+        int family;
+        IrFormat irFormat;
+        bool radiometry;
+        bool frameRates;
+    };
+    for (const State& s : {State{true, 2, IrFormatSignal, true, false}, State{true, 0, IrFormatLinear01K, false, true},
+                           State{false, 1, IrFormatSignal, true, true}}) {
+        dlg.connected = s.connected;
+        dlg.cameraFamily = s.family;
+        dlg.irFormat = s.irFormat;
+        dlg.radiometricModel.SetRadiometryAvailable(s.radiometry);
+        dlg.frameRateSelectable = s.frameRates;
+        dlg.UpdateControlStates();
+        for (const ControlEnabling& rule :
+             ComputeControlEnabling(s.connected, s.family, s.irFormat, s.radiometry, s.frameRates))
+            EXPECT_EQ(dlg.IsItemEnabled(rule.id), rule.enabled) << rule.id << " family " << s.family;
+        // Controls outside the rules keep their states.
+        EXPECT_FALSE(dlg.IsItemEnabled(IdPalette));
+        EXPECT_FALSE(dlg.IsItemEnabled(IdSaveBmp));
+        EXPECT_TRUE(dlg.IsItemEnabled(IdAbout));
+    }
+}
+
+TEST(QuorvisDlgMessages, AcquisitionStateNotificationUpdatesTheControlsOnTheWindowThread)
+{
+    TestDlg dlg;
+    dlg.Create();
+    dlg.connected = true;
+    std::thread camera([&] { dlg.OnAcquisitionStateNotify(nullptr, 1, 0, 0); });
+    camera.join();
+    EXPECT_FALSE(dlg.IsItemEnabled(IdPlay)); // posted, not yet handled
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.IsItemEnabled(IdPlay));
+    EXPECT_FALSE(dlg.IsItemEnabled(IdSelectConnect));
+}
+
+} // namespace
