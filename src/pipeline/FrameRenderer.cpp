@@ -1,5 +1,7 @@
 #include "pipeline/FrameRenderer.h"
 
+#include "pipeline/FrameKernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,8 +9,14 @@ namespace pipeline {
 
 DisplayRange ComputeDisplayRange(const std::uint16_t* values, std::size_t count, RangeBounds bounds)
 {
-    // Branch-free min/max over the qualifying values, written so the compiler vectorises it:
-    // a value that does not qualify takes the neutral element instead.
+    if (kernels::HasAvx512Range()) return kernels::RangeAvx512(values, count, bounds);
+    if (kernels::HasAvx2()) return kernels::RangeAvx2(values, count, bounds);
+    return ComputeDisplayRangeScalar(values, count, bounds);
+}
+
+DisplayRange ComputeDisplayRangeScalar(const std::uint16_t* values, std::size_t count, RangeBounds bounds)
+{
+    // A value that does not qualify takes the neutral element instead (branch-free).
     std::uint16_t lo = 65535, hi = 0;
     const std::uint16_t lower = bounds.lower, upper = bounds.upper;
     for (std::size_t i = 0; i < count; ++i) {
@@ -42,9 +50,37 @@ int PaletteLevel(std::uint16_t v, DisplayRange range)
     return LevelOfOffset(std::int32_t{v} - range.min, RangeSpan(range));
 }
 
-LevelTable::LevelTable() : table(65536, 0) {}
+PaletteMapper::PaletteMapper() : table(65536, 0)
+{
+    SetKernel(Kernel::Auto);
+}
 
-void LevelTable::Fill(std::uint32_t from, std::uint32_t to, std::uint32_t colour)
+PaletteMapper::~PaletteMapper() = default;
+
+bool PaletteMapper::VectorKernelAvailable()
+{
+    return kernels::HasAvx512Map();
+}
+
+void PaletteMapper::SetKernel(Kernel kernel)
+{
+    active = (kernel != Kernel::Table && VectorKernelAvailable()) ? Kernel::Vector : Kernel::Table;
+}
+
+void PaletteMapper::Prepare(DisplayRange newRange, const Palette& newPalette)
+{
+    range = newRange;
+    palette = newPalette;
+    haveRange = true;
+    if (active == Kernel::Vector) {
+        for (int k = 0; k < kPaletteEntries; ++k)
+            for (int c = 0; c < 3; ++c) planes[c][k] = palette[3 * k + c];
+    } else {
+        PrepareTable();
+    }
+}
+
+void PaletteMapper::Fill(std::uint32_t from, std::uint32_t to, std::uint32_t colour)
 {
     from = std::max(from, dirtyFrom);
     to = std::min(to, dirtyTo);
@@ -52,22 +88,22 @@ void LevelTable::Fill(std::uint32_t from, std::uint32_t to, std::uint32_t colour
     std::fill(table.begin() + from, table.begin() + to + 1, colour);
 }
 
-void LevelTable::Prepare(DisplayRange range, const Palette& palette)
+void PaletteMapper::PrepareTable()
 {
-    if (valid && range == builtRange && palette == builtPalette) return;
+    if (tableValid && range == tableRange && palette == tablePalette) return;
 
     // Entries below both the old and the new minimum show entry 0 either way, entries above
     // every old and new limit show entry 127; only the values between can change.
-    if (valid && palette == builtPalette) {
-        dirtyFrom = std::min(range.min, builtRange.min);
-        dirtyTo = std::max({range.min, range.max, builtRange.min, builtRange.max});
+    if (tableValid && palette == tablePalette) {
+        dirtyFrom = std::min(range.min, tableRange.min);
+        dirtyTo = std::max({range.min, range.max, tableRange.min, tableRange.max});
     } else {
         dirtyFrom = 0;
         dirtyTo = 65535;
     }
-    builtRange = range;
-    builtPalette = palette;
-    valid = true;
+    tableRange = range;
+    tablePalette = palette;
+    tableValid = true;
 
     const std::uint32_t lowColour = PackColour(palette, 0);
     const std::uint32_t highColour = PackColour(palette, kPaletteEntries - 1);
@@ -92,15 +128,29 @@ void LevelTable::Prepare(DisplayRange range, const Palette& palette)
             while (next > start && LevelOfOffset(next - 1, span) > level) --next;
             while (next < span && LevelOfOffset(next, span) <= level) ++next;
         }
-        if (next > start) Fill(range.min + static_cast<std::uint32_t>(start), range.min + static_cast<std::uint32_t>(next - 1), PackColour(palette, level));
+        if (next > start) {
+            Fill(range.min + static_cast<std::uint32_t>(start), range.min + static_cast<std::uint32_t>(next - 1),
+                 PackColour(palette, level));
+        }
         start = next;
     }
 }
 
-void LevelTable::Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip) const
+void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip)
 {
     const std::size_t pixels = std::min(rgbBytes / 3, count);
-    if (pixels == 0) return;
+    if (pixels == 0 || !haveRange) return;
+
+    if (active == Kernel::Vector) {
+        const std::size_t done = kernels::MapAvx512(raw, count, pixels, rgb, flip, range, planes);
+        // The last pixels (fewer than one block) by the formula itself.
+        for (std::size_t j = done; j < pixels; ++j) {
+            const int level = PaletteLevel(raw[flip ? count - 1 - j : j], range);
+            std::memcpy(rgb + 3 * j, &palette[3 * level], 3);
+        }
+        return;
+    }
+
     const std::uint32_t* lut = table.data();
     // Each pixel is stored as four bytes, the fourth overwritten by the next pixel; the last
     // pixel is stored as three so that nothing is written past the image.

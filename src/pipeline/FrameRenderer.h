@@ -22,37 +22,63 @@ inline std::int32_t RangeSpan(DisplayRange r) { return std::int32_t{r.max} - std
 inline std::int32_t RangeMid(DisplayRange r) { return (std::int32_t{r.min} + std::int32_t{r.max}) / 2; }
 
 // The automatic range: the lowest value strictly above bounds.lower and the highest strictly
-// below bounds.upper. With no qualifying value the result is {65535, 0}.
+// below bounds.upper. With no qualifying value the result is {65535, 0}. Uses the processor's
+// vector instructions where it has them.
 DisplayRange ComputeDisplayRange(const std::uint16_t* values, std::size_t count, RangeBounds bounds);
+// The same, one value at a time (the reference and the fallback).
+DisplayRange ComputeDisplayRangeScalar(const std::uint16_t* values, std::size_t count, RangeBounds bounds);
 
 // The palette level (0 to 127) of one raw value, by the single-precision formula
 // q = float(v - min) / float(span) * 255, level = (low 8 bits of trunc(q)) >> 1; values below
 // the range give 0, above it 127. This is the definition the level table reproduces.
 int PaletteLevel(std::uint16_t v, DisplayRange range);
 
-// Maps every possible raw value to its RGB colour for one range and palette, so that rendering
-// a frame is one table look-up per pixel. Prepare only redoes the part of the table that a range
-// change touches; the storage is allocated once.
-class LevelTable {
+// Renders raw frames into RGB through a palette for one display range, exactly as the
+// per-pixel formula of PaletteLevel gives. Two kernels produce the same bytes:
+// - Table: a colour for every possible raw value, rebuilt per range or palette change (only the
+//   part a range change touches), then one look-up per pixel. Runs everywhere.
+// - Vector: the formula itself on 16 pixels at a time with the same single-precision operations
+//   (so the same results), and the palette applied with byte permutes; no table to rebuild. Needs
+//   a processor with AVX-512 (F, BW, VBMI).
+// Auto picks Vector where the processor has it. All storage is allocated at construction.
+class PaletteMapper {
 public:
-    LevelTable();
+    enum class Kernel { Auto, Table, Vector };
+
+    PaletteMapper();
+    ~PaletteMapper();
+    PaletteMapper(const PaletteMapper&) = delete;
+    PaletteMapper& operator=(const PaletteMapper&) = delete;
+
+    static bool VectorKernelAvailable();
+    // For tests and benchmarks; a Vector request on a processor without it falls back to Table.
+    void SetKernel(Kernel kernel);
+    Kernel ActiveKernel() const { return active; }
 
     void Prepare(DisplayRange range, const Palette& palette);
 
-    // Colour of raw value v: byte 0 red, byte 1 green, byte 2 blue, byte 3 zero.
-    std::uint32_t Colour(std::uint16_t v) const { return table[v]; }
-
     // Renders min(rgbBytes / 3, count) display pixels. Display pixel j takes raw value j, or
     // count - 1 - j when `flip` is set (the image turned by 180 degrees).
-    void Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip) const;
+    void Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip);
 
 private:
+    void PrepareTable();
     void Fill(std::uint32_t from, std::uint32_t to, std::uint32_t colour); // [from, to], clipped to the dirty span
-    std::vector<std::uint32_t> table; // 65536 entries
-    bool valid = false;
-    DisplayRange builtRange;
-    Palette builtPalette{};
+
+    Kernel active = Kernel::Table;
+    DisplayRange range;
+    Palette palette{};
+    bool haveRange = false;
+
+    // Table kernel: colour of every raw value (byte 0 red, 1 green, 2 blue), and what it was built for.
+    std::vector<std::uint32_t> table;
+    bool tableValid = false;
+    DisplayRange tableRange;
+    Palette tablePalette{};
     std::uint32_t dirtyFrom = 0, dirtyTo = 0;
+
+    // Vector kernel: the palette as three 128-byte planes.
+    alignas(64) std::uint8_t planes[3][kPaletteEntries] = {};
 };
 
 // Draws the measurement area's red rectangle, two pixels thick, over an RGB image of

@@ -226,8 +226,8 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
         renderPalette = palette;
         renderPaletteVersion = paletteVersion.load();
     }
-    levelTable.Prepare(range, renderPalette);
-    levelTable.Map(raw, n, displayBuffer.GetDataPointer(), displayBuffer.GetSize(), flip);
+    mapper.Prepare(range, renderPalette);
+    mapper.Map(raw, n, displayBuffer.GetDataPointer(), displayBuffer.GetSize(), flip);
 
     if (pipeline::FamilyHasTrailer(family) && frameBytes >= n * 2 + pipeline::kFrameStatusSize) {
         const auto status = pipeline::DecodeFrameStatus(reinterpret_cast<const std::uint8_t*>(raw + n));

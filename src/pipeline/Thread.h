@@ -179,7 +179,7 @@ private:
     // Worker-only rendering state.
     pipeline::Palette renderPalette;
     std::uint32_t renderPaletteVersion = 0;
-    pipeline::LevelTable levelTable;
+    pipeline::PaletteMapper mapper;
 
     std::atomic<FrameRecorder*> recorder{nullptr};
     ThreadClock* clock = nullptr;

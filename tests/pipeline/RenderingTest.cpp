@@ -1,5 +1,6 @@
 // Display range, palette levels, the level table (against the per-pixel formula), the flip and
 // the area overlay.
+#include "pipeline/FrameKernels.h"
 #include "pipeline/FrameRenderer.h"
 
 #include <gtest/gtest.h>
@@ -144,9 +145,23 @@ TEST(PaletteLevel, WorkedValues)
     EXPECT_EQ(PaletteLevel(0, {65535, 0}), 0);
 }
 
-// The level table must agree with the formula for every raw value, for fresh tables and for
-// tables updated from one range to the next (which rewrite only the part that changed).
-TEST(LevelTable, MatchesTheFormulaForEveryValue)
+// Every kernel the processor offers, so that each is held to the formula.
+std::vector<PaletteMapper::Kernel> Kernels()
+{
+    std::vector<PaletteMapper::Kernel> k{PaletteMapper::Kernel::Table};
+    if (PaletteMapper::VectorKernelAvailable()) k.push_back(PaletteMapper::Kernel::Vector);
+    return k;
+}
+
+const char* KernelName(PaletteMapper::Kernel k)
+{
+    return k == PaletteMapper::Kernel::Vector ? "vector" : "table";
+}
+
+// Rendering an image that holds every raw value once must give the reference image byte for
+// byte, in both orientations, for fresh mappers and for mappers carried from one range to the
+// next (the table kernel rewrites only the part of its table a change touches).
+TEST(PaletteMapper, MatchesTheFormulaForEveryValue)
 {
     const std::vector<DisplayRange> ranges = {
         {1000, 1999}, {5000, 5000}, {0, 0}, {65535, 65535}, {65535, 0}, {100, 99}, {40000, 7},
@@ -157,49 +172,49 @@ TEST(LevelTable, MatchesTheFormulaForEveryValue)
     const std::vector<std::uint16_t> all = AllValues();
     std::vector<std::uint8_t> rgb(all.size() * 3);
 
-    LevelTable updated; // carried from range to range
-    for (const Palette* p : palettes) {
-        for (const DisplayRange r : ranges) {
-            LevelTable fresh;
-            fresh.Prepare(r, *p);
-            updated.Prepare(r, *p);
-            int mismatches = 0;
-            for (std::uint32_t v = 0; v < 65536 && mismatches < 5; ++v) {
-                const auto e = Entry(*p, PaletteLevel(static_cast<std::uint16_t>(v), r));
-                const std::uint32_t want = e[0] | e[1] << 8 | e[2] << 16;
-                if (fresh.Colour(static_cast<std::uint16_t>(v)) != want || updated.Colour(static_cast<std::uint16_t>(v)) != want) {
-                    ADD_FAILURE() << "range " << r.min << ".." << r.max << " value " << v;
-                    ++mismatches;
+    for (PaletteMapper::Kernel kernel : Kernels()) {
+        PaletteMapper carried;
+        carried.SetKernel(kernel);
+        ASSERT_EQ(carried.ActiveKernel(), kernel);
+        for (const Palette* p : palettes) {
+            for (const DisplayRange r : ranges) {
+                for (bool flip : {false, true}) {
+                    const auto want = RenderReference(all, r, *p, flip);
+                    PaletteMapper fresh;
+                    fresh.SetKernel(kernel);
+                    fresh.Prepare(r, *p);
+                    fresh.Map(all.data(), all.size(), rgb.data(), rgb.size(), flip);
+                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " fresh " << r.min << ".." << r.max << " flip " << flip;
+                    carried.Prepare(r, *p);
+                    carried.Map(all.data(), all.size(), rgb.data(), rgb.size(), flip);
+                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " carried " << r.min << ".." << r.max << " flip " << flip;
                 }
             }
-            // Rendering through the table gives the reference image byte for byte.
-            updated.Map(all.data(), all.size(), rgb.data(), rgb.size(), false);
-            EXPECT_EQ(rgb, RenderReference(all, r, *p, false)) << r.min << ".." << r.max;
         }
     }
 }
 
-TEST(LevelTable, RandomRangeWalksStayExact)
+TEST(PaletteMapper, RandomRangeWalksStayExact)
 {
     // Small steps as frame noise makes them, and jumps, including min above max.
-    std::mt19937 rng(12345);
     const std::vector<std::uint16_t> all = AllValues();
-    LevelTable table;
-    DisplayRange r{7000, 9000};
-    for (int step = 0; step < 60; ++step) {
-        if (step % 10 == 9) {
-            r = {static_cast<std::uint16_t>(rng()), static_cast<std::uint16_t>(rng())};
-        } else {
-            r.min = static_cast<std::uint16_t>(std::clamp<int>(r.min + int(rng() % 41) - 20, 0, 65535));
-            r.max = static_cast<std::uint16_t>(std::clamp<int>(r.max + int(rng() % 41) - 20, 0, 65535));
-        }
-        const Palette& p = step < 30 ? IronPalette() : RainbowPalette();
-        table.Prepare(r, p);
-        for (std::uint32_t v = 0; v < 65536; ++v) {
-            const auto e = Entry(p, PaletteLevel(static_cast<std::uint16_t>(v), r));
-            const std::uint32_t want = e[0] | e[1] << 8 | e[2] << 16;
-            ASSERT_EQ(table.Colour(static_cast<std::uint16_t>(v)), want)
-                << "step " << step << " range " << r.min << ".." << r.max << " value " << v;
+    std::vector<std::uint8_t> rgb(all.size() * 3);
+    for (PaletteMapper::Kernel kernel : Kernels()) {
+        std::mt19937 rng(12345);
+        PaletteMapper mapper;
+        mapper.SetKernel(kernel);
+        DisplayRange r{7000, 9000};
+        for (int step = 0; step < 60; ++step) {
+            if (step % 10 == 9) {
+                r = {static_cast<std::uint16_t>(rng()), static_cast<std::uint16_t>(rng())};
+            } else {
+                r.min = static_cast<std::uint16_t>(std::clamp<int>(r.min + int(rng() % 41) - 20, 0, 65535));
+                r.max = static_cast<std::uint16_t>(std::clamp<int>(r.max + int(rng() % 41) - 20, 0, 65535));
+            }
+            const Palette& p = step < 30 ? IronPalette() : RainbowPalette();
+            mapper.Prepare(r, p);
+            mapper.Map(all.data(), all.size(), rgb.data(), rgb.size(), false);
+            ASSERT_EQ(rgb, RenderReference(all, r, p, false)) << KernelName(kernel) << " step " << step << " range " << r.min << ".." << r.max;
         }
     }
 }
@@ -213,7 +228,7 @@ TEST(Mapping, FlipShowsTheFrameTurnedBy180Degrees)
     std::vector<std::uint16_t> raw(w * h);
     for (int i = 0; i < w * h; ++i) raw[i] = static_cast<std::uint16_t>(1000 + 70 * i);
     const DisplayRange r{1000, 1000 + 70 * 14};
-    LevelTable t;
+    PaletteMapper t;
     t.Prepare(r, RainbowPalette());
 
     std::vector<std::uint8_t> plain(w * h * 3), turned(w * h * 3);
@@ -228,22 +243,28 @@ TEST(Mapping, FlipShowsTheFrameTurnedBy180Degrees)
     EXPECT_EQ(PixelAt(turned, (h - 1 - 1) * w + (w - 1 - 3)), PixelAt(plain, 1 * w + 3));
 }
 
-TEST(Mapping, LargeFramesMatchTheReferenceInBothOrientations)
+TEST(Mapping, FramesOfAnyLengthMatchTheReferenceAndStayInside)
 {
-    // Frames long enough for every unrolled or vectorised path, with a length that leaves a tail.
+    // Lengths around the vector block size leave tails of every size; guard bytes after the
+    // image must stay untouched.
     std::mt19937 rng(7);
-    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{1024 * 3 + 13}}) {
-        std::vector<std::uint16_t> raw(n);
-        for (auto& v : raw) v = static_cast<std::uint16_t>(6000 + rng() % 4000);
-        const DisplayRange r{6500, 9500};
-        LevelTable t;
-        t.Prepare(r, IronPalette());
-        for (bool flip : {false, true}) {
-            std::vector<std::uint8_t> rgb(n * 3 + 8, 0xAB); // guard bytes after the image
-            t.Map(raw.data(), n, rgb.data(), n * 3, flip);
-            const auto want = RenderReference(raw, r, IronPalette(), flip);
-            EXPECT_TRUE(std::equal(want.begin(), want.end(), rgb.begin())) << n << " flip " << flip;
-            for (std::size_t i = n * 3; i < rgb.size(); ++i) ASSERT_EQ(rgb[i], 0xAB) << "wrote past the image, n " << n;
+    for (PaletteMapper::Kernel kernel : Kernels()) {
+        for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{63}, std::size_t{64},
+                              std::size_t{65}, std::size_t{128}, std::size_t{1024 * 3 + 13}}) {
+            std::vector<std::uint16_t> raw(n);
+            for (auto& v : raw) v = static_cast<std::uint16_t>(6000 + rng() % 4000);
+            const DisplayRange r{6500, 9500};
+            PaletteMapper t;
+            t.SetKernel(kernel);
+            t.Prepare(r, IronPalette());
+            for (bool flip : {false, true}) {
+                std::vector<std::uint8_t> rgb(n * 3 + 64, 0xAB);
+                t.Map(raw.data(), n, rgb.data(), n * 3, flip);
+                const auto want = RenderReference(raw, r, IronPalette(), flip);
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), rgb.begin())) << KernelName(kernel) << " n " << n << " flip " << flip;
+                for (std::size_t i = n * 3; i < rgb.size(); ++i)
+                    ASSERT_EQ(rgb[i], 0xAB) << KernelName(kernel) << " wrote past the image, n " << n;
+            }
         }
     }
 }
@@ -251,24 +272,51 @@ TEST(Mapping, LargeFramesMatchTheReferenceInBothOrientations)
 TEST(Mapping, EmptyDisplayBufferIsLeftAlone)
 {
     const std::vector<std::uint16_t> raw(10, 5);
-    LevelTable t;
-    t.Prepare({0, 10}, GreyPalette());
-    std::uint8_t guard = 0x5A;
-    t.Map(raw.data(), raw.size(), &guard, 0, false);
-    t.Map(raw.data(), raw.size(), &guard, 2, true);
-    EXPECT_EQ(guard, 0x5A);
+    for (PaletteMapper::Kernel kernel : Kernels()) {
+        PaletteMapper t;
+        t.SetKernel(kernel);
+        t.Prepare({0, 10}, GreyPalette());
+        std::uint8_t guard = 0x5A;
+        t.Map(raw.data(), raw.size(), &guard, 0, false);
+        t.Map(raw.data(), raw.size(), &guard, 2, true);
+        EXPECT_EQ(guard, 0x5A);
+    }
 }
 
 TEST(Mapping, UniformAndZeroFramesShowEntryZero)
 {
     for (std::uint16_t v : {std::uint16_t{0}, std::uint16_t{5000}}) {
-        const std::vector<std::uint16_t> raw(20, v);
+        const std::vector<std::uint16_t> raw(200, v);
         const DisplayRange r = ComputeDisplayRange(raw.data(), raw.size(), {3000, 62000});
-        LevelTable t;
+        PaletteMapper t;
         t.Prepare(r, IronPalette());
         std::vector<std::uint8_t> rgb(raw.size() * 3, 0xFF);
         t.Map(raw.data(), raw.size(), rgb.data(), rgb.size(), false);
         for (std::size_t j = 0; j < raw.size(); ++j) EXPECT_EQ(PixelAt(rgb, j), Entry(IronPalette(), 0)) << v;
+    }
+}
+
+// The vector scans of the automatic range agree with the one-value-at-a-time rule.
+TEST(DisplayRangeKernels, AgreeWithTheScalarScan)
+{
+    std::mt19937 rng(99);
+    const RangeBounds bounds[] = {{3000, 62000}, {0, 65535}, {500, 65535}, {65535, 0}, {65535, 65535}, {0, 0}, {7000, 7001}};
+    for (std::size_t n : {std::size_t{0}, std::size_t{5}, std::size_t{31}, std::size_t{64}, std::size_t{200}, std::size_t{4099}}) {
+        std::vector<std::uint16_t> v(n);
+        for (auto& x : v) {
+            const unsigned pick = rng() % 8;
+            x = pick == 0 ? 0 : pick == 1 ? 65535 : pick == 2 ? static_cast<std::uint16_t>(rng()) : static_cast<std::uint16_t>(6990 + rng() % 20);
+        }
+        for (RangeBounds b : bounds) {
+            const DisplayRange want = ComputeDisplayRangeScalar(v.data(), n, b);
+            EXPECT_EQ(ComputeDisplayRange(v.data(), n, b), want) << n;
+            if (kernels::HasAvx2()) {
+                EXPECT_EQ(kernels::RangeAvx2(v.data(), n, b), want) << "avx2 " << n << " " << b.lower << "/" << b.upper;
+            }
+            if (kernels::HasAvx512Range()) {
+                EXPECT_EQ(kernels::RangeAvx512(v.data(), n, b), want) << "avx512 " << n << " " << b.lower << "/" << b.upper;
+            }
+        }
     }
 }
 

@@ -1,0 +1,214 @@
+#include "pipeline/FrameKernels.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12 reports the deliberately undefined registers inside its AVX-512 intrinsics as
+// "may be used uninitialized" once they are inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#define QUORVIS_X86_KERNELS 1
+#endif
+
+namespace pipeline::kernels {
+
+#ifdef QUORVIS_X86_KERNELS
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool HasAvx512Range()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+bool HasAvx512Map()
+{
+    static const bool has = HasAvx512Range() && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+namespace {
+
+// The scalar rule for the values the vector loop leaves over.
+void RangeTail(const std::uint16_t* v, std::size_t from, std::size_t count, RangeBounds b, std::uint16_t& lo, std::uint16_t& hi)
+{
+    for (std::size_t i = from; i < count; ++i) {
+        if (v[i] > b.lower && v[i] < lo) lo = v[i];
+        if (v[i] < b.upper && v[i] > hi) hi = v[i];
+    }
+}
+
+template <std::size_t N>
+void Reduce(const std::uint16_t (&los)[N], const std::uint16_t (&his)[N], std::uint16_t& lo, std::uint16_t& hi)
+{
+    lo = *std::min_element(los, los + N);
+    hi = *std::max_element(his, his + N);
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t count, RangeBounds b)
+{
+    // v > lower is computed as max(v, lower + 1) == v, and v < upper as min(v, upper - 1) == v;
+    // those need lower < 65535 and upper > 0, otherwise nothing qualifies on that side anyway.
+    if (b.lower == 65535 || b.upper == 0) return ComputeDisplayRangeScalar(v, count, b);
+    const __m256i above = _mm256_set1_epi16(static_cast<short>(b.lower + 1));
+    const __m256i below = _mm256_set1_epi16(static_cast<short>(b.upper - 1));
+    const __m256i ones = _mm256_set1_epi16(-1);
+    __m256i lo0 = ones, lo1 = ones, hi0 = _mm256_setzero_si256(), hi1 = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 16));
+        // Values that do not qualify become 65535 for the minimum and 0 for the maximum.
+        const __m256i xl = _mm256_cmpeq_epi16(_mm256_max_epu16(x, above), x);
+        const __m256i yl = _mm256_cmpeq_epi16(_mm256_max_epu16(y, above), y);
+        const __m256i xu = _mm256_cmpeq_epi16(_mm256_min_epu16(x, below), x);
+        const __m256i yu = _mm256_cmpeq_epi16(_mm256_min_epu16(y, below), y);
+        lo0 = _mm256_min_epu16(lo0, _mm256_or_si256(x, _mm256_xor_si256(xl, ones)));
+        lo1 = _mm256_min_epu16(lo1, _mm256_or_si256(y, _mm256_xor_si256(yl, ones)));
+        hi0 = _mm256_max_epu16(hi0, _mm256_and_si256(x, xu));
+        hi1 = _mm256_max_epu16(hi1, _mm256_and_si256(y, yu));
+    }
+    alignas(32) std::uint16_t los[16], his[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(los), _mm256_min_epu16(lo0, lo1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(his), _mm256_max_epu16(hi0, hi1));
+    DisplayRange r;
+    Reduce(los, his, r.min, r.max);
+    RangeTail(v, i, count, b, r.min, r.max);
+    return r;
+}
+
+__attribute__((target("avx512f,avx512bw"))) DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t count, RangeBounds b)
+{
+    const __m512i lower = _mm512_set1_epi16(static_cast<short>(b.lower));
+    const __m512i upper = _mm512_set1_epi16(static_cast<short>(b.upper));
+    __m512i lo0 = _mm512_set1_epi16(-1), lo1 = lo0, hi0 = _mm512_setzero_si512(), hi1 = hi0;
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i x = _mm512_loadu_si512(v + i);
+        const __m512i y = _mm512_loadu_si512(v + i + 32);
+        lo0 = _mm512_mask_min_epu16(lo0, _mm512_cmpgt_epu16_mask(x, lower), lo0, x);
+        lo1 = _mm512_mask_min_epu16(lo1, _mm512_cmpgt_epu16_mask(y, lower), lo1, y);
+        hi0 = _mm512_mask_max_epu16(hi0, _mm512_cmplt_epu16_mask(x, upper), hi0, x);
+        hi1 = _mm512_mask_max_epu16(hi1, _mm512_cmplt_epu16_mask(y, upper), hi1, y);
+    }
+    alignas(64) std::uint16_t los[32], his[32];
+    _mm512_store_si512(los, _mm512_min_epu16(lo0, lo1));
+    _mm512_store_si512(his, _mm512_max_epu16(hi0, hi1));
+    DisplayRange r;
+    Reduce(los, his, r.min, r.max);
+    RangeTail(v, i, count, b, r.min, r.max);
+    return r;
+}
+
+namespace {
+
+// Byte permutes that interleave three 64-byte planes (red, green, blue) into 192 bytes of RGB.
+// For output register o and byte k (byte g = 64 o + k of the block): pixel g / 3, channel g % 3.
+struct Interleave {
+    alignas(64) std::uint8_t redGreen[3][64]; // red: pixel; green: 64 + pixel (second source)
+    alignas(64) std::uint8_t blue[3][64];
+    std::uint64_t blueLanes[3];
+    alignas(64) std::uint8_t reverse[64];
+    Interleave()
+    {
+        for (int o = 0; o < 3; ++o) {
+            blueLanes[o] = 0;
+            for (int k = 0; k < 64; ++k) {
+                const int g = 64 * o + k, pixel = g / 3, channel = g % 3;
+                redGreen[o][k] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
+                blue[o][k] = static_cast<std::uint8_t>(pixel);
+                if (channel == 2) blueLanes[o] |= std::uint64_t{1} << k;
+            }
+        }
+        for (int k = 0; k < 64; ++k) reverse[k] = static_cast<std::uint8_t>(63 - k);
+    }
+};
+
+const Interleave& Interleaving()
+{
+    static const Interleave tables;
+    return tables;
+}
+
+} // namespace
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(
+    const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip, DisplayRange range,
+    const std::uint8_t (*planes)[kPaletteEntries])
+{
+    const Interleave& t = Interleaving();
+    const std::size_t blocks = pixels / 64;
+    const __m512i minimum = _mm512_set1_epi32(range.min), maximum = _mm512_set1_epi32(range.max);
+    const __m512i lowByte = _mm512_set1_epi32(0xFF), top = _mm512_set1_epi32(kPaletteEntries - 1);
+    const __m512i zero = _mm512_setzero_si512();
+    // The same single-precision operations as the scalar formula, lane by lane: the results are
+    // bit for bit the same. With min above max every lane is replaced below, whatever the
+    // division gave.
+    const __m512 span = _mm512_set1_ps(static_cast<float>(RangeSpan(range))), scale = _mm512_set1_ps(255.0f);
+    const __m512i red0 = _mm512_loadu_si512(planes[0]), red1 = _mm512_loadu_si512(planes[0] + 64);
+    const __m512i green0 = _mm512_loadu_si512(planes[1]), green1 = _mm512_loadu_si512(planes[1] + 64);
+    const __m512i blue0 = _mm512_loadu_si512(planes[2]), blue1 = _mm512_loadu_si512(planes[2] + 64);
+    const __m512i reverse = _mm512_load_si512(t.reverse);
+    __m512i redGreen[3], blue[3];
+    for (int o = 0; o < 3; ++o) {
+        redGreen[o] = _mm512_load_si512(t.redGreen[o]);
+        blue[o] = _mm512_load_si512(t.blue[o]);
+    }
+
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t j = 64 * b;
+        const std::uint16_t* src = flip ? raw + (count - j - 64) : raw + j;
+        __m128i part[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m512i x = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16 * q)));
+            const __mmask16 belowMin = _mm512_cmplt_epu32_mask(x, minimum);
+            const __mmask16 aboveMax = _mm512_cmpgt_epu32_mask(x, maximum);
+            const __m512 d = _mm512_cvtepi32_ps(_mm512_sub_epi32(x, minimum));
+            const __m512 level = _mm512_mul_ps(_mm512_div_ps(d, span), scale);
+            __m512i l = _mm512_srli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(level), lowByte), 1);
+            l = _mm512_mask_mov_epi32(l, aboveMax, top);
+            l = _mm512_mask_mov_epi32(l, belowMin, zero); // below min wins, as in the formula
+            part[q] = _mm512_cvtepi32_epi8(l);
+        }
+        __m512i levels = _mm512_castsi128_si512(part[0]);
+        levels = _mm512_inserti32x4(levels, part[1], 1);
+        levels = _mm512_inserti32x4(levels, part[2], 2);
+        levels = _mm512_inserti32x4(levels, part[3], 3);
+        if (flip) levels = _mm512_permutexvar_epi8(reverse, levels);
+
+        const __m512i r = _mm512_permutex2var_epi8(red0, levels, red1);
+        const __m512i g = _mm512_permutex2var_epi8(green0, levels, green1);
+        const __m512i bl = _mm512_permutex2var_epi8(blue0, levels, blue1);
+        std::uint8_t* out = rgb + 3 * j;
+        for (int o = 0; o < 3; ++o) {
+            const __m512i rg = _mm512_permutex2var_epi8(r, redGreen[o], g);
+            const __m512i px = _mm512_mask_permutexvar_epi8(rg, t.blueLanes[o], blue[o], bl);
+            _mm512_storeu_si512(out + 64 * o, px);
+        }
+    }
+    return blocks * 64;
+}
+
+#else
+
+bool HasAvx2() { return false; }
+bool HasAvx512Range() { return false; }
+bool HasAvx512Map() { return false; }
+DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
+DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
+std::size_t MapAvx512(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
+                      const std::uint8_t (*)[kPaletteEntries])
+{
+    return 0;
+}
+
+#endif
+
+} // namespace pipeline::kernels
