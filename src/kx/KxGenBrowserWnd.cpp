@@ -26,6 +26,7 @@ struct KxGenBrowserWnd::Impl {
     QTreeWidget* tree = nullptr;
     QLabel* status = nullptr;
     QTreeWidgetItem* editing = nullptr; // the item whose value has an editor open
+    QWidget* editor = nullptr;          // that editor (an old one may still report as it goes)
 
     static KxGenParameter* NodeOf(QTreeWidgetItem* item)
     {
@@ -38,6 +39,7 @@ struct KxGenBrowserWnd::Impl {
             return;
         tree->clear();
         editing = nullptr;
+        editor = nullptr;
         if (!parameters)
             return;
         for (const KxGenParameterArray::Category& category : parameters->GetCategories()) {
@@ -116,12 +118,13 @@ struct KxGenBrowserWnd::Impl {
         }
     }
 
-    void Finish(QTreeWidgetItem* item, KxGenParameter* node, const QString& text)
+    void Finish(QWidget* from, QTreeWidgetItem* item, KxGenParameter* node, const QString& text)
     {
-        if (editing != item)
+        if (editing != item || editor != from)
             return;
         Report(node, Apply(node, text));
         editing = nullptr;
+        editor = nullptr;
         tree->removeItemWidget(item, 1);
         RefreshValues();
     }
@@ -147,13 +150,16 @@ struct KxGenBrowserWnd::Impl {
             }
             combo->setCurrentText(Q(current));
             QObject::connect(combo, &QComboBox::activated, tree,
-                             [this, item, node, combo](int) { Finish(item, node, combo->currentText()); });
+                             [this, item, node, combo](int) { Finish(combo, item, node, combo->currentText()); });
+            editor = combo;
             tree->setItemWidget(item, 1, combo);
             combo->setFocus();
         } else {
             auto* edit = new QLineEdit(Q(current), tree);
             edit->setObjectName("editor");
-            QObject::connect(edit, &QLineEdit::editingFinished, tree, [this, item, node, edit] { Finish(item, node, edit->text()); });
+            QObject::connect(edit, &QLineEdit::editingFinished, tree,
+                             [this, item, node, edit] { Finish(edit, item, node, edit->text()); });
+            editor = edit;
             tree->setItemWidget(item, 1, edit);
             edit->setFocus();
             edit->selectAll();
@@ -200,6 +206,7 @@ QWidget* KxGenBrowserWnd::CreateWidget(QWidget* parent)
         d->tree = nullptr;
         d->status = nullptr;
         d->editing = nullptr;
+        d->editor = nullptr;
     });
     impl->Populate();
     return window;

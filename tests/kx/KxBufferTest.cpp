@@ -1,0 +1,173 @@
+// Owned images, the bitmap writer and the display window.
+#include "kx/KxBuffer.h"
+#include "kx/KxWnd.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+std::uint32_t Le32(const QByteArray& b, int at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+TEST(KxImage, AllocGivesTheBufferItsPixelsAndPadding)
+{
+    struct Case {
+        std::uint32_t width, height, type, padding, stride;
+    } cases[] = {
+        {5, 3, KxPixelRGB8, 0, 15},
+        {5, 3, KxPixelRGB8, 1, 16},
+        {4, 2, KxPixelMono16, 0, 8},
+        {7, 1, KxPixelMono8, 0, 7},
+    };
+    for (const Case& c : cases) {
+        KxBuffer buffer;
+        ASSERT_TRUE(buffer.GetImage()->Alloc(c.width, c.height, c.type, c.padding).IsOK());
+        EXPECT_EQ(buffer.GetImage()->GetStride(), c.stride);
+        EXPECT_EQ(buffer.GetSize(), c.stride * c.height);
+        EXPECT_EQ(buffer.GetAcquiredSize(), buffer.GetSize());
+        EXPECT_NE(buffer.GetDataPointer(), nullptr);
+    }
+    KxBuffer buffer;
+    EXPECT_TRUE(buffer.GetImage()->Alloc(4, 4, 0).IsFailure());
+    EXPECT_EQ(buffer.GetSize(), 0u);
+}
+
+// A 3 × 2 RGB image whose pixel (x, y) is (10x + y, 100 + x, 200 + y).
+void Fill(KxBuffer& buffer)
+{
+    buffer.GetImage()->Alloc(3, 2, KxPixelRGB8);
+    std::uint8_t* p = buffer.GetDataPointer();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            p[(y * 3 + x) * 3 + 0] = std::uint8_t(10 * x + y);
+            p[(y * 3 + x) * 3 + 1] = std::uint8_t(100 + x);
+            p[(y * 3 + x) * 3 + 2] = std::uint8_t(200 + y);
+        }
+}
+
+TEST(KxBufferWriter, StoresABottomUpBgrBitmapWithRowsPaddedToFourBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("image.bmp");
+    KxBuffer buffer;
+    Fill(buffer);
+    ASSERT_TRUE(KxBufferWriter().Store(buffer, KxString(path.toStdString())).IsOK());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray b = file.readAll();
+    const int rowBytes = 12; // 9 bytes of pixels + 3 of padding
+    ASSERT_EQ(b.size(), 54 + rowBytes * 2);
+    EXPECT_EQ(b.left(2), "BM");
+    EXPECT_EQ(Le32(b, 2), std::uint32_t(b.size()));
+    EXPECT_EQ(Le32(b, 10), 54u);
+    EXPECT_EQ(Le32(b, 14), 40u);
+    EXPECT_EQ(Le32(b, 18), 3u);
+    EXPECT_EQ(Le32(b, 22), 2u); // positive height: bottom-up
+    EXPECT_EQ(Le32(b, 26) & 0xFFFF, 1u);
+    EXPECT_EQ(Le32(b, 28) & 0xFFFF, 24u);
+    EXPECT_EQ(Le32(b, 30), 0u);
+    EXPECT_EQ(Le32(b, 34), std::uint32_t(rowBytes * 2));
+    for (int fileRow = 0; fileRow < 2; ++fileRow) {
+        const int y = 1 - fileRow;
+        for (int x = 0; x < 3; ++x) {
+            const int at = 54 + fileRow * rowBytes + 3 * x;
+            EXPECT_EQ(std::uint8_t(b[at + 0]), 200 + y) << x << "," << y;
+            EXPECT_EQ(std::uint8_t(b[at + 1]), 100 + x);
+            EXPECT_EQ(std::uint8_t(b[at + 2]), 10 * x + y);
+        }
+        for (int pad = 9; pad < rowBytes; ++pad)
+            EXPECT_EQ(b[54 + fileRow * rowBytes + pad], 0);
+    }
+}
+
+TEST(KxBufferWriter, RefusesWhatItCannotStore)
+{
+    QTemporaryDir dir;
+    KxBuffer empty;
+    EXPECT_TRUE(KxBufferWriter().Store(empty, KxString(dir.filePath("a.bmp").toStdString())).IsFailure());
+    KxBuffer mono16;
+    mono16.GetImage()->Alloc(2, 2, KxPixelMono16);
+    EXPECT_TRUE(KxBufferWriter().Store(mono16, KxString(dir.filePath("b.bmp").toStdString())).IsFailure());
+    KxBuffer rgb;
+    Fill(rgb);
+    EXPECT_TRUE(KxBufferWriter().Store(rgb, KxString(dir.filePath("missing/folder/c.bmp").toStdString())).IsFailure());
+}
+
+TEST(KxDisplayWnd, ShowsTheLastImageScaledToItsWindow)
+{
+    QWidget parent;
+    parent.resize(400, 300);
+    KxDisplayWnd display;
+    ASSERT_TRUE(display.Create(&parent, 10000).IsOK());
+    display.SetPosition(QRect(0, 0, 300, 200));
+    EXPECT_EQ(display.GetPosition(), QRect(0, 0, 300, 200));
+    parent.show();
+
+    // Nothing shown yet: no mapping.
+    QPoint image;
+    EXPECT_FALSE(display.MapToImage(QPoint(10, 10), image));
+
+    KxBuffer buffer;
+    Fill(buffer);
+    // Any thread may display.
+    KxResult shown;
+    std::thread worker([&] { shown = display.Display(buffer, false); });
+    worker.join();
+    ASSERT_TRUE(shown.IsOK());
+    // The display keeps its own copy.
+    buffer.GetDataPointer()[0] = 255;
+    const QImage last = display.GetLastImage();
+    ASSERT_EQ(last.size(), QSize(3, 2));
+    EXPECT_EQ(last.pixelColor(0, 0), QColor(0, 100, 200));
+    EXPECT_EQ(last.pixelColor(2, 1), QColor(21, 102, 201));
+
+    // The window shows the image stretched over all of it: a 3 × 2 image in 300 × 200 pixels.
+    QApplication::processEvents();
+    const QImage painted = display.GetHandle()->grab().toImage();
+    EXPECT_EQ(painted.pixelColor(50, 50), QColor(0, 100, 200));
+    EXPECT_EQ(painted.pixelColor(250, 150), QColor(21, 102, 201));
+
+    struct Case {
+        QPoint window;
+        bool inside;
+        QPoint image;
+    } cases[] = {
+        {{0, 0}, true, {0, 0}},
+        {{299, 199}, true, {2, 1}},
+        {{150, 99}, true, {1, 0}},
+        {{150, 100}, true, {1, 1}},
+        {{300, 10}, false, {}},
+        {{-1, 10}, false, {}},
+    };
+    for (const Case& c : cases) {
+        QPoint mapped;
+        EXPECT_EQ(display.MapToImage(c.window, mapped), c.inside) << c.window.x() << "," << c.window.y();
+        if (c.inside) {
+            EXPECT_EQ(mapped, c.image);
+        }
+    }
+
+    // Another pixel type is refused and the last image stays.
+    KxBuffer mono;
+    mono.GetImage()->Alloc(2, 2, KxPixelMono16);
+    EXPECT_TRUE(display.Display(mono).IsFailure());
+    EXPECT_EQ(display.GetLastImage().size(), QSize(3, 2));
+
+    display.Close();
+    EXPECT_EQ(display.GetHandle(), nullptr);
+    EXPECT_TRUE(display.Display(buffer).IsOK()); // no window: still accepted, nothing painted
+}
+
+} // namespace

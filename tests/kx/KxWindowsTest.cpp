@@ -1,0 +1,178 @@
+// The device finder and the parameter browser, driven as the operator would.
+#include "kx/KxMemoryParameterArray.h"
+#include "kx/KxWnd.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::unique_ptr<KxDeviceInfo> Camera(const char* address, bool reachable, const char* info)
+{
+    auto camera = std::make_unique<KxDeviceInfoGEV>(KxString(address));
+    camera->address = address;
+    camera->vendor = "Vendor";
+    camera->model = "Model";
+    camera->manufacturerInfo = info;
+    camera->reachable = reachable;
+    camera->interfaceAddress = reachable ? "192.168.1.1" : "";
+    return camera;
+}
+
+// Runs `operate` on the finder's dialog once it is showing, then returns ShowModal's result.
+KxResult RunFinder(KxDeviceFinderWnd& finder, std::function<void(QDialog*, QTreeWidget*)> operate)
+{
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        operate(dialog, dialog->findChild<QTreeWidget*>("devices"));
+    });
+    return finder.ShowModal();
+}
+
+class Finder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        finder.SetTitle("GEV Device Selection");
+        finder.SetDiscovery([this] {
+            ++discoveries;
+            std::vector<std::unique_ptr<KxDeviceInfo>> found;
+            found.push_back(Camera("192.168.1.20", true, "thermal core A"));
+            found.push_back(Camera("10.0.0.7", false, "thermal core B"));
+            return found;
+        });
+    }
+    KxDeviceFinderWnd finder;
+    int discoveries = 0;
+};
+
+TEST_F(Finder, ListsTheCamerasAndReturnsTheReachableOneChosen)
+{
+    const KxResult r = RunFinder(finder, [](QDialog* dialog, QTreeWidget* list) {
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "GEV Device Selection");
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        QTreeWidgetItem* first = list->topLevelItem(0);
+        EXPECT_EQ(first->text(0), "GigE Vision");
+        EXPECT_EQ(first->text(1), "192.168.1.20");
+        EXPECT_EQ(first->text(2), "Vendor");
+        EXPECT_EQ(first->text(3), "Model");
+        EXPECT_EQ(first->text(4), "thermal core A");
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_FALSE(ok->isEnabled()); // nothing chosen yet
+        list->setCurrentItem(first);
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    EXPECT_TRUE(r.IsOK());
+    ASSERT_NE(finder.GetSelected(), nullptr);
+    EXPECT_EQ(finder.GetSelected()->GetConnectionID().GetUnicode(), "192.168.1.20");
+    EXPECT_EQ(finder.GetSelected()->GetManufacturerInfo().GetUnicode(), "thermal core A");
+    EXPECT_EQ(discoveries, 1);
+}
+
+TEST_F(Finder, ACameraNoAdapterReachesIsAnInvalidSelection)
+{
+    const KxResult r = RunFinder(finder, [](QDialog* dialog, QTreeWidget* list) {
+        list->setCurrentItem(list->topLevelItem(1));
+        dialog->accept();
+    });
+    EXPECT_EQ(r.GetCode(), 1);
+}
+
+TEST_F(Finder, RefreshDiscoversAgainAndCancelChoosesNothing)
+{
+    const KxResult r = RunFinder(finder, [](QDialog* dialog, QTreeWidget* list) {
+        dialog->findChild<QPushButton*>("refresh")->click();
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+        list->setCurrentItem(list->topLevelItem(0));
+        dialog->reject();
+    });
+    EXPECT_EQ(r.GetCode(), KxResult::Cancelled);
+    EXPECT_EQ(finder.GetSelected(), nullptr);
+    EXPECT_EQ(discoveries, 2);
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& name)
+{
+    const auto items = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    return items.isEmpty() ? nullptr : items.front();
+}
+
+TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
+{
+    KxMemoryParameterArray map;
+    map.BeginCategory("ImageFormatControl");
+    map.AddInteger("Width", 640, 16, 1024);
+    map.BeginCategory("Radiometry");
+    map.AddFloat("Emissivity", 0.95, 0.01, 1.0);
+    int resets = 0;
+    map.AddCommand("Reset", [&] { ++resets; });
+
+    KxGenBrowserWnd browser;
+    browser.SetTitle("GEV Device Control");
+    ASSERT_TRUE(browser.SetGenParameterArray(&map).IsOK());
+    ASSERT_TRUE(browser.ShowModeless(nullptr).IsOK());
+    QWidget* window = browser.GetHandle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "GEV Device Control");
+    auto* tree = window->findChild<QTreeWidget*>("nodes");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "ImageFormatControl");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Radiometry");
+    QTreeWidgetItem* width = FindItem(tree, "Width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text(1), "640");
+    EXPECT_EQ(FindItem(tree, "Emissivity")->text(1), "0.95");
+
+    // A value changed elsewhere shows up without any action of the operator.
+    map.ChangeInteger("Width", 320);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return width->text(1) == "320"; }, 3000));
+
+    // An accepted edit is written; a refused one is reported and leaves the value.
+    auto edit = [&](const QString& text) {
+        emit tree->itemDoubleClicked(width, 1);
+        auto* editor = qobject_cast<QLineEdit*>(tree->itemWidget(width, 1));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        emit editor->editingFinished();
+    };
+    edit("512");
+    std::int64_t value = 0;
+    map.GetIntegerValue("Width", value);
+    EXPECT_EQ(value, 512);
+    EXPECT_EQ(width->text(1), "512");
+    auto* status = window->findChild<QLabel*>("status");
+    EXPECT_TRUE(status->text().isEmpty());
+    edit("5000");
+    map.GetIntegerValue("Width", value);
+    EXPECT_EQ(value, 512);
+    EXPECT_TRUE(status->text().startsWith("Width")) << status->text().toStdString();
+
+    window->findChild<QPushButton*>("execute:Reset")->click();
+    EXPECT_EQ(resets, 1);
+
+    // Closed by the operator: the window is gone.
+    window->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(browser.GetHandle(), nullptr);
+}
+
+} // namespace
