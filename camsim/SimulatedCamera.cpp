@@ -289,6 +289,10 @@ void SimulatedCamera::Impl::InitialiseRegisters()
     WriteU32(reg::Height, uint32_t(g.height));
     WriteU32(reg::PixelFormat, g.pixelFormat);
     WriteU32(reg::AcquisitionMode, 1);
+    // On the loopback interface (MTU 64 KiB) large stream packets are safe, and they keep the
+    // packet count of a 1024 x 770 frame low enough for 60 frames per second.
+    if (options_.address.rfind("127.", 0) == 0)
+        WriteU32(reg::StreamPacketSize, (ReadU32(reg::StreamPacketSize) & 0xFFFF0000u) | 8192u);
 
     for (const Feature& f : desc_.Features()) {
         if (f.bootstrap || f.standardXml)

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -385,18 +390,46 @@ TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
     EXPECT_GT(events2, 0);
 }
 
+// Holds GVCP port 3956 of 127.0.0.1 while it lives, so that no other camera answers there.
+class PortHolder {
+public:
+    PortHolder()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(3956);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    }
+    ~PortHolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Bound() const { return bound_; }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
 TEST_P(CamsimFamily, StopsAnsweringAndServesAgainWithItsSettings)
 {
     ASSERT_TRUE(client_.SetFloat("ObjectEmissivity", 0.95));
-    client_.Close();
     // A second camera cannot take the same address.
     SimulatedCamera second(Options{GetParam(), "127.0.0.1", 0, 1.0});
     EXPECT_FALSE(second.Start());
 
     camera_->Stop();
     EXPECT_FALSE(camera_->IsRunning());
-    CameraClient gone;
-    EXPECT_FALSE(gone.Open());
+    {
+        // The port is released at once, and the open connection gets no answer any more.
+        PortHolder hold;
+        ASSERT_TRUE(hold.Bound());
+        EXPECT_FALSE(client_.Float("ObjectEmissivity"));
+    }
+    client_.Close();
 
     ASSERT_TRUE(StartWhenPortFree(*camera_));
     ASSERT_TRUE(client_.Open());
