@@ -54,8 +54,13 @@ void KxStream::Impl::CloseStream()
     std::lock_guard lock(core->mutex);
     if (!stream)
         return;
-    // Stops Aravis's receiving thread and drops the buffers it still holds (the pipeline keeps its own references).
+    // Aravis stops its receiving thread when the stream goes and expects it running then; a
+    // stopped pipeline left it stopped.
+    if (!threadRunning)
+        arv_stream_start_thread(stream);
+    // Drops the buffers the stream still holds (the pipeline keeps its own references).
     g_object_unref(stream);
+    threadRunning = false;
     stream = nullptr;
     open = false;
     --core->openStreams;

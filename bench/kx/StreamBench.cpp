@@ -1,0 +1,237 @@
+// Receiving family 3 (1024 × 770 Mono16) at 60 Hz over loopback: through KxPipeline, and through
+// Aravis's stream directly as the baseline, in the same run. The simulated camera runs in a
+// child process, so the CPU time per frame (process CPU: our thread and Aravis's receiving thread)
+// is the receiver's alone.
+//
+// Counters: fps (complete frames per wall second), lost (frames missing by block id plus broken
+// ones), cpu_ms_per_frame. Compare the pipeline's counters with the baseline's of the same run.
+#include "kx/KxAcquisitionStateManager.h"
+#include "kx/KxDevice.h"
+#include "kx/KxPipeline.h"
+#include "kx/KxStream.h"
+
+#include <arv.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kAddress = "127.0.0.1";
+constexpr int kFrames = 300; // five seconds at 60 Hz per run
+constexpr std::uint32_t kWidth = 1024, kHeight = 770;
+constexpr std::uint32_t kFrameBytes = kWidth * kHeight * 2;
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The simulated camera in a child process, and our connection to it.
+class Camera {
+public:
+    static Camera& Get()
+    {
+        static Camera camera;
+        return camera;
+    }
+    bool ready = false;
+    std::string error;
+
+    ~Camera()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    Camera()
+    {
+        // Another program may hold the GigE Vision port for a while: retry.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Launch() && Verify()) {
+                ready = true;
+                return;
+            }
+            std::this_thread::sleep_for(500ms);
+        }
+        error = "cannot serve and reach the simulated camera on 127.0.0.1";
+    }
+
+    bool Launch()
+    {
+        if (pid > 0) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == 0)
+                return true; // still serving
+            pid = -1;
+        }
+        const char* argv[] = {QUORVIS_CAMSIM_PATH, "--family", "3", "--fps", "60", nullptr};
+        if (posix_spawn(&pid, QUORVIS_CAMSIM_PATH, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(300ms);
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0) { // exited: the port is taken
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    // Makes sure the camera that answers is ours (family 3), not another program's.
+    static bool Verify()
+    {
+        KxDeviceInfoGEV info{KxString(kAddress)};
+        KxDevice* device = KxDevice::CreateAndConnect(&info);
+        if (!device)
+            return false;
+        std::int64_t width = 0, height = 0;
+        device->GetParameters()->GetIntegerValue("Width", width);
+        device->GetParameters()->GetIntegerValue("Height", height);
+        KxDevice::Free(device);
+        return width == kWidth && height == kHeight;
+    }
+
+    pid_t pid = -1;
+};
+
+struct Tally {
+    int complete = 0, broken = 0, missing = 0;
+    std::uint64_t lastId = 0;
+    bool first = true;
+    void Frame(std::uint64_t id, bool ok)
+    {
+        ok ? ++complete : ++broken;
+        // Block ids count up by one (16-bit on the wire); a gap is frames lost on the way.
+        if (!first && id > lastId + 1 && id - lastId < 1000)
+            missing += int(id - lastId - 1);
+        first = false;
+        lastId = id;
+    }
+    void Report(benchmark::State& state, double wallSeconds, double cpuSeconds) const
+    {
+        state.counters["fps"] = double(complete) / wallSeconds;
+        state.counters["lost"] = double(missing + broken);
+        state.counters["cpu_ms_per_frame"] = complete > 0 ? 1000.0 * cpuSeconds / complete : 0.0;
+    }
+};
+
+void BM_KxPipeline(benchmark::State& state)
+{
+    Camera& camera = Camera::Get();
+    if (!camera.ready) {
+        state.SkipWithError(camera.error.c_str());
+        return;
+    }
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    KxResult r;
+    KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
+    if (!device) {
+        state.SkipWithError(r.GetCodeString().c_str());
+        return;
+    }
+    KxStream* stream = KxStream::CreateAndOpen(KxString(kAddress), &r);
+    if (!stream) {
+        KxDevice::Free(device);
+        state.SkipWithError(r.GetCodeString().c_str());
+        return;
+    }
+    {
+        KxPipeline pipeline(stream);
+        pipeline.SetBufferSize(kFrameBytes);
+        pipeline.SetBufferCount(8);
+        pipeline.Start();
+        KxAcquisitionStateManager manager(device, stream, 0);
+        manager.Start();
+        Tally tally;
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        for (auto _ : state) {
+            KxBuffer* buffer = nullptr;
+            KxResult operation;
+            if (pipeline.RetrieveNextBuffer(&buffer, 1000, &operation).IsFailure()) {
+                state.SkipWithError("no frame within 1 s");
+                break;
+            }
+            tally.Frame(buffer->GetBlockId(), operation.IsOK());
+            benchmark::DoNotOptimize(buffer->GetDataPointer()[kFrameBytes / 2]);
+            pipeline.ReleaseBuffer(buffer);
+        }
+        const double cpu = ProcessCpuSeconds() - cpuStart;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        manager.Stop();
+        pipeline.Stop();
+        tally.Report(state, wall, cpu);
+    }
+    KxStream::Free(stream);
+    KxDevice::Free(device);
+}
+
+// The same reception straight on Aravis: one stream, eight buffers, pop and push.
+void BM_AravisStreamBaseline(benchmark::State& state)
+{
+    Camera& camera = Camera::Get();
+    if (!camera.ready) {
+        state.SkipWithError(camera.error.c_str());
+        return;
+    }
+    GError* error = nullptr;
+    GInetAddress* address = g_inet_address_new_from_string(kAddress);
+    ArvDevice* device = arv_gv_device_new(address, address, &error);
+    g_object_unref(address);
+    ArvStream* stream = device ? arv_device_create_stream(device, nullptr, nullptr, &error) : nullptr;
+    if (!stream) {
+        g_clear_error(&error);
+        if (device)
+            g_object_unref(device);
+        state.SkipWithError("cannot connect to the camera through Aravis");
+        return;
+    }
+    g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
+    for (int i = 0; i < 8; ++i)
+        arv_stream_push_buffer(stream, arv_buffer_new_allocate(kFrameBytes));
+    arv_device_execute_command(device, "AcquisitionStart", nullptr);
+    Tally tally;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 1000000);
+        if (!buffer) {
+            state.SkipWithError("no frame within 1 s");
+            break;
+        }
+        tally.Frame(arv_buffer_get_frame_id(buffer), arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS);
+        size_t size = 0;
+        benchmark::DoNotOptimize(static_cast<const std::uint8_t*>(arv_buffer_get_data(buffer, &size))[kFrameBytes / 2]);
+        arv_stream_push_buffer(stream, buffer);
+    }
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    arv_device_execute_command(device, "AcquisitionStop", nullptr);
+    g_object_unref(stream);
+    g_object_unref(device);
+    tally.Report(state, wall, cpu);
+}
+
+} // namespace
+
+BENCHMARK(BM_AravisStreamBaseline)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KxPipeline)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
