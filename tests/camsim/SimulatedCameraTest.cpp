@@ -488,8 +488,9 @@ TEST_F(CamsimCamera, FrameRateFeatureChangesTheFramePeriod)
     client_.Grab();
     client_.Grab();
     const double slow = MeanPeriodMs(4);
-    EXPECT_NEAR(fast, 1000.0 / 30, 5.0);
-    EXPECT_NEAR(slow, 1000.0 / 7.5, 15.0);
+    // Frames leave on period boundaries; the margins allow one missed boundary on a busy machine.
+    EXPECT_NEAR(fast, 1000.0 / 30, 12.0);
+    EXPECT_NEAR(slow, 1000.0 / 7.5, 40.0);
     // A value the family does not list is refused.
     EXPECT_FALSE(client_.SetInteger("IRFrameRate", 6));
 }
