@@ -181,5 +181,14 @@ private:
 
     // ---- Connection state ----
     // Private state of the connection code (QuorvisDlgConnection.cpp) goes here.
+    // Guards `pipeline` against OnParameterChanged, which resizes it on the camera layer's thread,
+    // while the window thread sizes, replaces or destroys it. Never held across a feature write.
+    std::mutex pipelineLock;
+    // Identification and configuration of a newly connected camera, up to the start of the worker.
+    void ConfigureCamera();
+    // The temperature-range list from the camera's calibration cases.
+    void FillTemperatureRanges();
+    // A camera with several sources whose class is "Transmitter".
+    bool IsMultiSourceTransmitter() const;
     // ---- End of connection state ----
 };

@@ -1,21 +1,499 @@
 // Selection, connection, acquisition control, link loss and teardown of the main window.
 #include "app/QuorvisDlg.h"
 
+#include "connection/CameraConfiguration.h"
+#include "connection/ConnectionRules.h"
+#include "connection/ImageFormat.h"
+#include "kx/KxDeviceInfo.h"
+#include "kx/KxGenStateStack.h"
+#include "kx/KxPipeline.h"
+#include "kx/KxStream.h"
+#include "kx/KxWnd.h"
+#include "pipeline/Thread.h"
+#include "sys/Paths.h"
+#include "sys/SysTime.h"
 #include "win/Cursor.h"
+#include "win/MessageBox.h"
 
-void QuorvisDlg::OnSelectConnect() {}
+using namespace res;
 
-void QuorvisDlg::ConnectDevice(const KxDeviceInfo*) {}
+namespace {
 
-void QuorvisDlg::TearDownConnection()
+constexpr std::uint32_t kPipelineBufferCount = 8;
+
+// The acquisition-dependent controls that Play enables and Stop disables.
+constexpr int kAcquisitionControls[] = {IdAreaSetup, IdPalette, IdSaveImg, IdSaveBmp, IdSaveRaw, IdSaveSeq};
+
+void FillList(win::Dialog& dialog, int id, const connection::ListContent& list)
 {
+    dialog.ComboResetContent(id);
+    for (const connection::ListEntry& entry : list.entries)
+        dialog.ComboAddString(id, QString::fromStdString(entry.text), entry.data);
+    dialog.ComboSetCurSel(id, list.selection);
+}
+
+// Points a GigE Vision camera's stream channel 0 at the stream's local address and port.
+void SetStreamDestination(KxDevice* device, KxStream* stream)
+{
+    auto* gevDevice = dynamic_cast<KxDeviceGEV*>(device);
+    auto* gevStream = dynamic_cast<KxStreamGEV*>(stream);
+    if (gevDevice && gevStream)
+        gevDevice->SetStreamDestination(gevStream->GetLocalIPAddress(), gevStream->GetLocalPort(), 0);
+}
+
+void CloseBrowser(KxGenBrowserWnd*& browser)
+{
+    if (!browser)
+        return;
+    if (browser->GetHandle())
+        browser->Close();
+    delete browser;
+    browser = nullptr;
+}
+
+} // namespace
+
+// ---- Selection and connection --------------------------------------------------------------
+
+void QuorvisDlg::OnSelectConnect()
+{
+    KxDeviceFinderWnd finder;
+    finder.SetTitle("GEV Device Selection");
+    const KxResult result = finder.ShowModal(nullptr);
+    if (result.GetCode() == KxResult::InvalidSelection) {
+        win::MessageBox(this,
+                        "Invalid selection. Please select a GEV Device connected through an Ostra network "
+                        "card configuration.",
+                        "Quorvis", win::MbOk);
+        return;
+    }
+    if (result.IsFailure() || !finder.GetSelected())
+        return;
+
+    win::WaitCursor wait;
+    repaint();
+    if (const KxDeviceInfo* selected = finder.GetSelected())
+        ConnectDevice(selected);
+    else
+        win::MessageBox(this, "No device selected.", "Error", win::MbIconInformation);
+}
+
+void QuorvisDlg::ConnectDevice(const KxDeviceInfo* info)
+{
+    TearDownConnection();
+    if (!info)
+        return;
+
+    KxResult result;
+    device = KxDevice::CreateAndConnect(info, &result);
+    if (result.IsFailure() || !device) {
+        TearDownConnection();
+        return;
+    }
+
+    KxGenParameterArray* communication = device->GetCommunicationParameters();
+    communication->SetIntegerValue("AnswerTimeout", 1000);
+    communication->SetIntegerValue("CommandRetryCount", 5);
+
+    const connection::ConnectionTarget target = connection::ResolveConnectionTarget(*info, connectionId);
+    connectionId = target.connectionId;
+
+    stream = KxStream::CreateAndOpen(connectionId, &result);
+    if (result.IsFailure() || !stream) {
+        TearDownConnection();
+        return;
+    }
+
+    if (target.gigEVision) {
+        if (auto* gevDevice = dynamic_cast<KxDeviceGEV*>(device))
+            gevDevice->NegotiatePacketSize(0, 0);
+        SetStreamDestination(device, stream);
+    }
+
+    {
+        std::lock_guard lock(pipelineLock);
+        pipeline = new KxPipeline(stream);
+    }
+
+    device->RegisterEventSink(this);
+    KxGenParameterArray* parameters = device->GetParameters();
+    for (std::uint32_t i = 0; i < parameters->GetCount(); ++i) {
+        if (KxGenParameter* node = parameters->Get(i))
+            node->RegisterEventSink(this);
+    }
+
+    ConfigureCamera();
+}
+
+void QuorvisDlg::ConfigureCamera()
+{
+    KxGenParameterArray* parameters = device->GetParameters();
+
+    // Identification, geometry and pixel format. A family-2 camera gives its calibration
+    // constants before its temperature-linear mode is switched off.
+    const connection::CameraSetup previous{cameraFamily,
+                                           imageWidth.load(),
+                                           imageHeight.load(),
+                                           irWindowing,
+                                           imageFlipped != 0,
+                                           lowGainUnavailable != 0,
+                                           radiometricModel.TemperatureLinearAvailable()};
+    const connection::Identification id = connection::IdentifyAndConfigure(*parameters, previous, [&] {
+        radiometricModel.LoadFromCamera(*parameters, 2, RadiometricModel::LoadPart::ConstantsOnly);
+    });
+    const connection::CameraSetup& setup = id.setup;
+    cameraFamily = setup.cameraFamily;
+    imageWidth = setup.imageWidth;
+    imageHeight = setup.imageHeight;
+    irWindowing = setup.irWindowing;
+    imageFlipped = setup.imageFlipped ? 1 : 0;
+    lowGainUnavailable = setup.lowGainUnavailable ? 1 : 0;
+    radiometricModel.SetTemperatureLinearAvailable(setup.temperatureLinearAvailable);
+
+    // The rest of the radiometric constants and the object parameters (the model recomputes its
+    // derived terms when radiometry is available).
+    radiometricModel.LoadFromCamera(*parameters, cameraFamily,
+                                    cameraFamily == 2 ? RadiometricModel::LoadPart::AllButConstants
+                                                      : RadiometricModel::LoadPart::All);
+
+    connection::WindowSettings current;
+    current.irFormat = irFormat;
+    current.presentationUnit = presentationUnit;
+    current.gainReference = {gainReference[0], gainReference[1]};
+    current.radiometryAvailable = radiometricModel.RadiometryAvailable();
+    const connection::ConnectionControls controls = connection::ReadConnectionControls(*parameters, setup, current);
+
+    if (controls.pixelFormat)
+        pixelFormat = static_cast<std::int32_t>(*controls.pixelFormat);
+    SetItemText(IdIpAddress, QString::fromStdString(controls.ipAddress));
+    SetItemText(IdMacAddress, QString::fromStdString(controls.macAddress));
+    SetItemText(IdManufacturer, QString::fromStdString(id.vendorName));
+    SetItemText(IdModel, QString::fromStdString(id.modelName));
+    SetItemText(IdDeviceName, QString::fromStdString(controls.name));
+
+    acquisitionRunning = 0;
+    FillList(*this, IdFrameRate, controls.frameRates);
+    if (controls.frameRateSelectable)
+        frameRateSelectable = 1;
+
+    FillList(*this, IdPixelFormat, controls.pixelFormats);
+    if (controls.celsiusLabelVisible)
+        ShowItem(IdScaleUnit, *controls.celsiusLabelVisible);
+    irFormat = static_cast<IrFormat>(controls.settings.irFormat);
+
+    if (controls.fillTemperatureRanges)
+        FillTemperatureRanges();
+    else if (controls.temperatureRanges)
+        FillList(*this, IdTemperatureRange, *controls.temperatureRanges);
+    gainReference[0] = controls.settings.gainReference.first;
+    gainReference[1] = controls.settings.gainReference.second;
+
+    FillList(*this, IdPresentation, controls.presentations);
+    presentationUnit = static_cast<PresentationUnit>(controls.settings.presentationUnit);
+    if (controls.presentationEnabled)
+        EnableItem(IdPresentation, *controls.presentationEnabled);
+
+    connection::ProgramEventLogic(*parameters, cameraFamily, this);
+
+    if (statusTimerId == 0)
+        statusTimerId = SetTimer(kStatusTimerId, kStatusTimerPeriodMs);
+
+    acquisitionManager = new KxAcquisitionStateManager(device, stream, 0);
+    acquisitionManager->RegisterEventSink(this);
+
+    StartAcquisitionThread();
     UpdateControlStates();
 }
 
-void QuorvisDlg::StartAcquisitionThread() {}
-void QuorvisDlg::StopAcquisitionThread() {}
-void QuorvisDlg::StartAcquisition() {}
-void QuorvisDlg::StopAcquisition() {}
+void QuorvisDlg::FillTemperatureRanges()
+{
+    if (!device)
+        return;
+    if (const auto ranges = connection::ReadTemperatureRanges(*device->GetParameters()))
+        FillList(*this, IdTemperatureRange, *ranges);
+}
+
+// ---- Worker and pipeline -------------------------------------------------------------------
+
+void QuorvisDlg::StartAcquisitionThread()
+{
+    acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
+                                   irWindowing, imageFlipped != 0);
+    acquisitionThread->baseFolder = sys::PicturesFolder();
+    acquisitionThread->Start();
+
+    std::lock_guard lock(pipelineLock);
+    bytesPerPixel = connection::BytesPerPixel(pixelFormat);
+    const connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+    if (pipeline) {
+        pipeline->SetBufferSize(format.BufferSize());
+        pipeline->SetBufferCount(kPipelineBufferCount);
+        pipeline->Start();
+    }
+}
+
+void QuorvisDlg::StopAcquisitionThread()
+{
+    if (acquisitionThread) {
+        acquisitionThread->Stop();
+        delete acquisitionThread;
+        acquisitionThread = nullptr;
+    }
+    std::lock_guard lock(pipelineLock);
+    if (pipeline && pipeline->IsStarted())
+        pipeline->Stop();
+}
+
+// ---- Play and Stop -------------------------------------------------------------------------
+
+void QuorvisDlg::StartAcquisition()
+{
+    if (!device)
+        return;
+    KxGenParameterArray* parameters = device->GetParameters();
+    KxGenEnum* mode = parameters->GetEnum("AcquisitionMode");
+    KxGenInteger* locked = parameters->GetInteger("TLParamsLocked");
+
+    if (stream) {
+        {
+            std::lock_guard lock(pipelineLock);
+            if (pipeline)
+                pipeline->Reset();
+        }
+        stream->GetParameters()->ExecuteCommand("Reset");
+    }
+
+    KxString modeText;
+    if (mode)
+        mode->GetValue(modeText);
+    switch (connection::ClassifyAcquisitionMode(modeText.GetUnicode())) {
+    case connection::AcquisitionModeKind::Continuous:
+        if (locked)
+            locked->SetValue(1);
+        acquisitionRunning = 1;
+        break;
+    case connection::AcquisitionModeKind::SingleOrMulti:
+        if (locked) {
+            sizeUpdatesSuppressed = true;
+            locked->SetValue(1);
+            locked->SetValue(0);
+            sys::Sleep(100);
+            sizeUpdatesSuppressed = false;
+        }
+        break;
+    case connection::AcquisitionModeKind::Other:
+        break;
+    }
+
+    if (acquisitionManager)
+        acquisitionManager->Start();
+
+    EnableItem(IdAreaSetup, true);
+    EnableItem(IdPalette, true);
+    EnableItem(IdSaveBmp, true);
+    EnableItem(IdSaveRaw, true);
+    EnableItem(IdSaveImg, irFormat == IrFormatSignal);
+    EnableItem(IdSaveSeq, irFormat == IrFormatSignal);
+
+    if (acquisitionThread) {
+        acquisitionThread->startTick = sys::GetTickCount();
+        acquisitionThread->framesReceived = 0;
+    }
+}
+
+void QuorvisDlg::StopAcquisition()
+{
+    acquisitionRunning = 0;
+    if (acquisitionManager)
+        acquisitionManager->Stop();
+    if (device) {
+        if (KxGenInteger* locked = device->GetParameters()->GetInteger("TLParamsLocked"))
+            locked->SetValue(0);
+    }
+    if (stream)
+        stream->AbortQueuedBuffers();
+    sys::Sleep(100);
+    sizeUpdatesSuppressed = false;
+    for (int id : kAcquisitionControls)
+        EnableItem(id, false);
+}
+
+void QuorvisDlg::OnPlay()
+{
+    if (!IsDeviceConnected())
+        return;
+    StartAcquisition();
+    UpdateControlStates();
+}
+
+void QuorvisDlg::OnStop()
+{
+    if (!IsDeviceConnected())
+        return;
+    StopAcquisition();
+    UpdateControlStates();
+}
+
+// ---- Stream close and reopen ---------------------------------------------------------------
+
+qintptr QuorvisDlg::OnCloseStream(quintptr, qintptr)
+{
+    if (stream && stream->IsOpen()) {
+        StopAcquisitionThread();
+        stream->Close();
+    }
+    return 0;
+}
+
+bool QuorvisDlg::IsMultiSourceTransmitter() const
+{
+    if (!IsDeviceConnected())
+        return false;
+    KxGenParameterArray* parameters = device->GetParameters();
+    KxGenEnum* deviceClass = parameters->GetEnum("GevDeviceClass");
+    KxString text;
+    return parameters->GetEnum("SourceSelector") && deviceClass && deviceClass->GetValue(text).IsOK() &&
+           text.GetUnicode() == "Transmitter";
+}
+
+qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
+{
+    if (!IsDeviceConnected())
+        return 0;
+    {
+        // Undoes the source selection when the stream is open again.
+        KxGenStateStack stateStack(device->GetParameters());
+        if (IsMultiSourceTransmitter() && acquisitionManager)
+            stateStack.SetEnumValue("SourceSelector", std::int64_t(acquisitionManager->GetSource()));
+
+        if (acquisitionThread)
+            StopAcquisitionThread();
+        if (stream) {
+            {
+                std::lock_guard lock(pipelineLock);
+                delete pipeline;
+                pipeline = nullptr;
+            }
+            KxStream::Free(stream);
+            stream = nullptr;
+        }
+
+        KxResult result;
+        stream = KxStream::CreateAndOpen(connectionId, &result);
+        if (result.IsOK() && stream) {
+            {
+                std::lock_guard lock(pipelineLock);
+                pipeline = new KxPipeline(stream);
+            }
+            SetStreamDestination(device, stream);
+            StartAcquisitionThread();
+            if (startAcquisition != 0)
+                StartAcquisition();
+        } else if (stream) {
+            KxStream::Free(stream);
+            stream = nullptr;
+        }
+
+        SetItemText(IdStatusLine, QString());
+        UpdateControlStates();
+    }
+    return 0;
+}
+
+// ---- Camera notifications -------------------------------------------------------------------
+
+void QuorvisDlg::OnParameterChanged(KxGenParameter* parameter)
+{
+    KxString name;
+    if (!parameter || parameter->GetName(name).IsFailure() || !device)
+        return;
+    const std::string& feature = name.GetUnicode();
+    KxGenParameterArray* parameters = device->GetParameters();
+
+    if (feature == "Width" || feature == "Height" || feature == "PixelFormat") {
+        if (sizeUpdatesSuppressed)
+            return;
+        std::lock_guard lock(pipelineLock);
+        connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+        if (!connection::ApplyFormatNotification(feature, *parameters, format))
+            return;
+        imageWidth = format.width;
+        imageHeight = format.height;
+        pixelFormat = static_cast<std::int32_t>(format.pixelFormat);
+        bytesPerPixel = format.bytesPerPixel;
+        if (pipeline)
+            connection::ResizePipelineBuffers(*pipeline, format.BufferSize());
+        return;
+    }
+    radiometricModel.ApplyObjectParameterUpdate(*parameters, feature);
+}
+
+void QuorvisDlg::OnLinkLost(KxDevice*) { PostMessage(MSG_LINK_LOST); }
+void QuorvisDlg::OnLinkRestored(KxDevice*) { PostMessage(MSG_LINK_RESTORED); }
+void QuorvisDlg::OnAcquisitionStateNotify(KxAcquisitionStateManager*, int, std::uint32_t, std::uint32_t)
+{
+    PostMessage(MSG_ACQUISITION_STATE);
+}
+
+// ---- Link loss -------------------------------------------------------------------------------
+
+qintptr QuorvisDlg::OnLinkLostMsg(quintptr, qintptr)
+{
+    SendMessage(MSG_CLOSE_STREAM);
+    SendMessage(MSG_LINK_RECOVERY);
+    return 0;
+}
+
+qintptr QuorvisDlg::OnLinkRecovery(quintptr, qintptr)
+{
+    // A loss reported after the connection ended has nothing left to recover.
+    if (!device)
+        return 0;
+    bool recoveryEnabled = false;
+    if (KxGenBoolean* node = device->GetCommunicationParameters()->GetBoolean("LinkRecoveryEnabled")) {
+        if (node->GetValue(recoveryEnabled).IsFailure())
+            recoveryEnabled = false;
+    }
+    if (recoveryEnabled) {
+        SetItemText(IdStatusLine, "Connection to device lost...");
+        CloseBrowser(deviceBrowser);
+        CloseBrowser(communicationBrowser);
+        CloseBrowser(streamBrowser);
+    } else {
+        SetItemText(IdStatusLine, QString());
+        win::WaitCursor wait;
+        TearDownConnection();
+    }
+    return 0;
+}
+
+qintptr QuorvisDlg::OnLinkRestoredMsg(quintptr, qintptr)
+{
+    if (!device)
+        return 0;
+    KxGenParameterArray* parameters = device->GetParameters();
+    KxGenEnum* format = parameters->GetEnum("PixelFormat");
+    if (KxGenInteger* address = parameters->GetInteger("GevCurrentIPAddress")) {
+        std::int64_t value = 0;
+        if (address->GetValue(value).IsOK())
+            SetItemText(IdIpAddress, QString::fromStdString(connection::FormatIpAddress(value)));
+    }
+    StopAcquisition();
+    if (format) {
+        if (cameraFamily == 2) {
+            if (KxGenEnum* depth = parameters->GetEnum("CMOSBitDepth"))
+                depth->SetValue(std::int64_t{0});
+            format->SetValue(connection::kPixelFormatMono14);
+        } else {
+            format->SetValue(connection::kPixelFormatMono16);
+        }
+    }
+    SendMessage(MSG_OPEN_STREAM, 1);
+    SetItemText(IdStatusLine, QString());
+    return 0;
+}
+
+// ---- Disconnection ---------------------------------------------------------------------------
 
 void QuorvisDlg::OnDisconnect()
 {
@@ -23,20 +501,54 @@ void QuorvisDlg::OnDisconnect()
     TearDownConnection();
 }
 
-void QuorvisDlg::OnPlay() {}
-void QuorvisDlg::OnStop() {}
-
-qintptr QuorvisDlg::OnOpenStream(quintptr, qintptr) { return 0; }
-qintptr QuorvisDlg::OnCloseStream(quintptr, qintptr) { return 0; }
-qintptr QuorvisDlg::OnLinkLostMsg(quintptr, qintptr) { return 0; }
-qintptr QuorvisDlg::OnLinkRecovery(quintptr, qintptr) { return 0; }
-qintptr QuorvisDlg::OnLinkRestoredMsg(quintptr, qintptr) { return 0; }
-
-// The camera layer's callbacks only post to the window thread (parameter changes excepted).
-void QuorvisDlg::OnParameterChanged(KxGenParameter*) {}
-void QuorvisDlg::OnLinkLost(KxDevice*) { PostMessage(MSG_LINK_LOST); }
-void QuorvisDlg::OnLinkRestored(KxDevice*) { PostMessage(MSG_LINK_RESTORED); }
-void QuorvisDlg::OnAcquisitionStateNotify(KxAcquisitionStateManager*, int, std::uint32_t, std::uint32_t)
+void QuorvisDlg::TearDownConnection()
 {
-    PostMessage(MSG_ACQUISITION_STATE);
+    // 1. No more parameter notifications; a delivery in progress ends before this goes on.
+    if (device) {
+        KxGenParameterArray* parameters = device->GetParameters();
+        for (std::uint32_t i = 0; i < parameters->GetCount(); ++i) {
+            if (KxGenParameter* node = parameters->Get(i))
+                node->UnregisterEventSink(this);
+        }
+    }
+    // 2. Parameter browsers.
+    CloseBrowser(deviceBrowser);
+    CloseBrowser(communicationBrowser);
+    CloseBrowser(streamBrowser);
+    // 3. Worker and pipeline.
+    StopAcquisitionThread();
+    // 4. Acquisition-state manager.
+    delete acquisitionManager;
+    acquisitionManager = nullptr;
+    // 5. Identity boxes.
+    if (HasHandle()) {
+        for (int id : {IdManufacturer, IdModel, IdIpAddress, IdMacAddress, IdDeviceName})
+            SetItemText(id, QString());
+    }
+    // 6. Status timer.
+    if (statusTimerId != 0) {
+        KillTimer(statusTimerId);
+        statusTimerId = 0;
+    }
+    // 7. to 9. Device, pipeline, stream.
+    if (device) {
+        KxDevice::Free(device);
+        device = nullptr;
+    }
+    {
+        std::lock_guard lock(pipelineLock);
+        delete pipeline;
+        pipeline = nullptr;
+    }
+    if (stream) {
+        KxStream::Free(stream);
+        stream = nullptr;
+    }
+    // Nothing acquires any more: the controls that only serve an acquisition go too.
+    if (HasHandle()) {
+        for (int id : kAcquisitionControls)
+            EnableItem(id, false);
+    }
+    // 10.
+    UpdateControlStates();
 }
