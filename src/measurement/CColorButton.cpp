@@ -1,9 +1,12 @@
 #include "measurement/CColorButton.h"
 
+#include <QMetaObject>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -33,24 +36,36 @@ CColorButton::CColorButton(QWidget* parent) : QPushButton(parent) {}
 
 CColorButton::CColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
+template <typename F> void CColorButton::OnWindowThread(F&& change) {
+    if (QThread::currentThread() == thread()) {
+        change();
+        update();
+        return;
+    }
+    // Queued to the button: dropped if the button is destroyed before the window thread gets to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, change = std::forward<F>(change)]() mutable {
+            change();
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
 void CColorButton::SetTextColour(const QColor& colour) {
-    textColour = colour;
-    update();
+    OnWindowThread([this, colour] { textColour = colour; });
 }
 
 void CColorButton::SetBackgroundColour(const QColor& colour) {
-    backgroundColour = colour;
-    update();
+    OnWindowThread([this, colour] { backgroundColour = colour; });
 }
 
 void CColorButton::SetDisabledTextColour(const QColor& colour) {
-    disabledTextColour = colour;
-    update();
+    OnWindowThread([this, colour] { disabledTextColour = colour; });
 }
 
 void CColorButton::SetBevelWidth(int width) {
-    bevelWidth = width;
-    update();
+    OnWindowThread([this, width] { bevelWidth = width; });
 }
 
 void CColorButton::paintEvent(QPaintEvent*) {

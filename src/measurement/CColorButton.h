@@ -1,6 +1,8 @@
 #pragma once
 // A push button that paints itself: a caption on a coloured background inside a 3-D bevel.
 // The owners set the colours and the caption; the button repaints itself when a colour changes.
+// The setters may be called from any thread: off the window thread the change is posted to it
+// (never waited for), so a worker can recolour the button without touching the widget.
 #include <QColor>
 #include <QPushButton>
 #include <QRect>
@@ -22,6 +24,7 @@ public:
     explicit CColorButton(QWidget* parent = nullptr);
     explicit CColorButton(const QString& text, QWidget* parent = nullptr);
 
+    // Readers: window thread.
     QColor TextColour() const { return textColour; }
     QColor BackgroundColour() const { return backgroundColour; }
     QColor DisabledTextColour() const { return disabledTextColour; }
@@ -45,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    template <typename F> void OnWindowThread(F&& change);
     void DrawCaption(QPainter& painter, const QRect& rect, const QColor& colour, const QString& caption) const;
 
     QColor textColour{1, 1, 1};

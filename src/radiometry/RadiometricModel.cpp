@@ -302,6 +302,14 @@ void RadiometricModel::SetF(double v) {
 void RadiometricModel::SetO(double v) {
     Modify([v](RadiometricState& s) { s.planck.O = v; });
 }
+void RadiometricModel::SetRBFO(std::int32_t r, double b, double f, double o) {
+    Modify([=](RadiometricState& s) {
+        s.planck.R = r;
+        s.planck.B = b;
+        s.planck.F = f;
+        s.planck.O = o;
+    });
+}
 void RadiometricModel::SetAtmosphereConstants(const AtmosphereConstants& c) {
     Modify([&](RadiometricState& s) { s.atmosphere = c; });
 }

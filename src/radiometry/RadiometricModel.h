@@ -179,6 +179,8 @@ public:
     void SetB(double b);
     void SetF(double f);
     void SetO(double o);
+    // R, B, F and O in one step, as a range change re-reads them: readers never see a mix.
+    void SetRBFO(std::int32_t r, double b, double f, double o);
     void SetAtmosphereConstants(const AtmosphereConstants& constants);
     void SetCameraFamily(int cameraFamily);
     void SetTemperatureLinearAvailable(bool available);

@@ -1,6 +1,7 @@
 #include "measurement/CColorButton.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,6 +207,27 @@ TEST(CColorButtonCaption, WidgetPaintsItsOwnState) {
     QImage disabled(kWidth, kHeight, QImage::Format_RGB32);
     button->render(&disabled);
     EXPECT_FALSE(PixelsOf(disabled, QColor(0, 0, 200)).empty());
+}
+
+// A worker recolours the button: the change waits for the window thread, and is not lost.
+TEST(CColorButtonThreads, ColourFromAnotherThreadIsPostedToTheWindowThread) {
+    auto button = MakeButton("ALARM", 2);
+    std::thread worker([&] {
+        button->SetBackgroundColour(QColor(255, 0, 0));
+        button->SetTextColour(QColor(0, 0, 255));
+    });
+    worker.join();
+    EXPECT_EQ(button->BackgroundColour(), kWhite); // not applied on the worker
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->BackgroundColour(), QColor(255, 0, 0));
+    EXPECT_EQ(button->TextColour(), QColor(0, 0, 255));
+    EXPECT_EQ(Paint(*button, {}).pixelColor(kWidth / 2, 3), QColor(255, 0, 0));
+
+    // A change still queued when the button goes away is dropped, not applied to freed memory.
+    std::thread late([&] { button->SetBackgroundColour(QColor(0, 255, 0)); });
+    late.join();
+    button.reset();
+    QCoreApplication::processEvents();
 }
 
 // The focus rectangle lies 4 pixels inside the item and inverts every other pixel of its outline.

@@ -354,6 +354,7 @@ TEST(RadiometricModel, SettersDoNotRecompute) {
     model.SetObjectParameters(BusyScene());
     const double gainBefore = model.Gain();
     model.SetEmissivity(0.5);
+    model.SetRBFO(610000, 1410.0, 1.1, 7.0);
     model.SetO(42.0);
     EXPECT_EQ(model.Gain(), gainBefore);
     EXPECT_EQ(model.GetPlanckConstants().O, 42.0);
@@ -361,6 +362,9 @@ TEST(RadiometricModel, SettersDoNotRecompute) {
     ObjectParameters expectedScene = BusyScene();
     expectedScene.emissivity = 0.5;
     PlanckConstants expectedConstants = Camera0();
+    expectedConstants.R = 610000;
+    expectedConstants.B = 1410.0;
+    expectedConstants.F = 1.1;
     expectedConstants.O = 42.0;
     const RadiometricState expected = MakeState(expectedConstants, expectedScene, 0);
     EXPECT_EQ(model.Gain(), expected.gain);
