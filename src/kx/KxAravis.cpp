@@ -44,10 +44,13 @@ DeviceCore::~DeviceCore()
 
 KxResult DeviceCore::Open()
 {
+    ArvDevice* old = nullptr;
     {
         std::lock_guard lock(mutex);
-        Close();
+        old = Detach();
     }
+    if (old)
+        g_object_unref(old);
     GError* error = nullptr;
     ArvDevice* opened = nullptr;
     std::string localUsed;
@@ -80,8 +83,8 @@ KxResult DeviceCore::Open()
     arv_device_set_range_check_policy(opened, ARV_RANGE_CHECK_POLICY_ENABLE);
     arv_device_set_access_check_policy(opened, ARV_ACCESS_CHECK_POLICY_ENABLE);
     arv_device_set_register_cache_policy(opened, ARV_REGISTER_CACHE_POLICY_DISABLE);
-    std::lock_guard lock(mutex);
-    Close();
+    std::unique_lock lock(mutex);
+    old = Detach();
     device = opened;
     interfaceAddress = localUsed;
     controlLostHandler = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost),
@@ -91,19 +94,29 @@ KxResult DeviceCore::Open()
         link->lostPending = false;
     }
     link->alive = true;
+    lock.unlock();
+    if (old)
+        g_object_unref(old);
     return KxResult::OK();
 }
 
 void DeviceCore::Close()
 {
+    if (ArvDevice* old = Detach())
+        g_object_unref(old);
+}
+
+ArvDevice* DeviceCore::Detach()
+{
+    link->alive = false;
     if (!device)
-        return;
+        return nullptr;
     if (controlLostHandler)
         g_signal_handler_disconnect(device, controlLostHandler);
     controlLostHandler = 0;
-    g_object_unref(device);
+    ArvDevice* old = device;
     device = nullptr;
-    link->alive = false;
+    return old;
 }
 
 KxResult FromError(GError* error, const std::string& what, LinkState* link)

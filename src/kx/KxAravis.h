@@ -49,6 +49,9 @@ struct DeviceCore {
     KxResult Open();
     // Drops the Aravis device. Call with `mutex` held.
     void Close();
+    // Takes the Aravis device out for the caller to release after unlocking (releasing a device
+    // whose camera is gone waits for its heartbeat thread). Call with `mutex` held.
+    ArvDevice* Detach();
 };
 
 // A failure from Aravis as a result; frees the error. A time-out marks the link lost at once.

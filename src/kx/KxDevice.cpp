@@ -394,6 +394,13 @@ KxDevice::Impl::Impl(std::shared_ptr<kx::DeviceCore> c)
                                  "Milliseconds between attempts to reopen a camera whose link was lost");
     for (const char* name : kPolledFeatures)
         polled.emplace_back(name);
+    // The heartbeat time-out is the camera's: a write goes on to its feature when it has one.
+    communication.SetWriteObserver([this](const std::string& name) {
+        std::int64_t value = 0;
+        if (name == "HeartbeatTimeout" && communication.GetIntegerValue("HeartbeatTimeout", value).IsOK() &&
+            parameters.GetInteger("GevHeartbeatTimeout"))
+            parameters.SetIntegerValue("GevHeartbeatTimeout", value);
+    });
 }
 
 KxDevice::Impl::~Impl()

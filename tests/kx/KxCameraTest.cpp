@@ -273,13 +273,18 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     EXPECT_TRUE(manager.IsAcquiring());
 
     // A few seconds at the family's rate: every frame complete.
-    int complete = 0, broken = 0;
+    int complete = 0, broken = 0, gaps = 0;
+    std::uint64_t lastId = 0;
     const auto begin = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - begin < 3s) {
         KxBuffer* buffer = nullptr;
         KxResult operation;
         if (pipeline->RetrieveNextBuffer(&buffer, 1000, &operation).IsFailure())
             continue;
+        // Block ids count the frames the camera sent: a gap is a frame lost on the way.
+        if (lastId != 0 && buffer->GetBlockId() > lastId + 1)
+            gaps += int(buffer->GetBlockId() - lastId - 1);
+        lastId = buffer->GetBlockId();
         if (operation.IsOK()) {
             ++complete;
             EXPECT_EQ(buffer->GetAcquiredSize(), frameBytes);
@@ -296,7 +301,12 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     }
     const double hz = kDefaultRate[GetParam()];
     EXPECT_EQ(broken, 0);
+    EXPECT_EQ(gaps, 0);
+    EXPECT_GT(complete, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The simulated camera keeps its rate only when not slowed down by the sanitizers.
     EXPECT_GE(complete, int(hz * 3 * 0.8)) << "at " << hz << " Hz";
+#endif
 
     std::int64_t completedCount = 0, failed = -1;
     KxGenParameterArray* statistics = stream->GetParameters();
@@ -327,15 +337,22 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     EXPECT_LT(std::chrono::steady_clock::now() - waitStart, 5s);
     aborter.join();
 
-    // Acquisition again after a stop and restart of the pipeline.
+    // Acquisition again after the pipeline was stopped and given fewer, larger buffers: a frame
+    // fills part of its buffer.
     ASSERT_TRUE(pipeline->Stop().IsOK());
+    ASSERT_TRUE(pipeline->SetBufferSize(frameBytes + 4096).IsOK());
+    ASSERT_TRUE(pipeline->SetBufferCount(3).IsOK());
     ASSERT_TRUE(pipeline->Start().IsOK());
     ASSERT_TRUE(manager.Start().IsOK());
-    KxBuffer* again = nullptr;
-    KxResult operation;
-    ASSERT_TRUE(pipeline->RetrieveNextBuffer(&again, 3000, &operation).IsOK());
-    EXPECT_TRUE(operation.IsOK());
-    pipeline->ReleaseBuffer(again);
+    for (int i = 0; i < 5; ++i) {
+        KxBuffer* again = nullptr;
+        KxResult operation;
+        ASSERT_TRUE(pipeline->RetrieveNextBuffer(&again, 3000, &operation).IsOK());
+        EXPECT_TRUE(operation.IsOK());
+        EXPECT_EQ(again->GetSize(), frameBytes + 4096);
+        EXPECT_EQ(again->GetAcquiredSize(), frameBytes);
+        pipeline->ReleaseBuffer(again);
+    }
     manager.Stop();
 
     pipeline->Stop();
@@ -371,6 +388,30 @@ TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
     EXPECT_EQ(width, camera->SensorWidth());
     EXPECT_EQ(sink.lost, 1);
     device->UnregisterEventSink(&sink);
+}
+
+TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
+{
+    camsim::SimulatedCamera camera(camsim::Options{0});
+    ASSERT_TRUE(StartCamera(camera));
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    KxDevice* device = KxDevice::CreateAndConnect(&info);
+    ASSERT_NE(device, nullptr);
+    LinkSink sink;
+    device->RegisterEventSink(&sink);
+    ASSERT_TRUE(device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", false).IsOK());
+
+    camera.Stop();
+    ASSERT_TRUE(sink.Wait(sink.lost, 1, 15s));
+    ASSERT_TRUE(StartCamera(camera));
+    EXPECT_FALSE(sink.Wait(sink.restored, 1, 4s));
+    EXPECT_FALSE(device->IsConnected());
+
+    // Switched on again, the layer reconnects.
+    device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", true);
+    EXPECT_TRUE(sink.Wait(sink.restored, 1, 15s));
+    EXPECT_TRUE(device->IsConnected());
+    KxDevice::Free(device);
 }
 
 std::string FamilyName(const ::testing::TestParamInfo<int>& info)
