@@ -107,6 +107,52 @@ __attribute__((target("avx512f,avx512bw"))) DisplayRange RangeAvx512(const std::
     return r;
 }
 
+__attribute__((target("avx2"))) void AreaRowAvx2(const std::uint16_t* v, std::size_t count, std::uint16_t lower,
+                                                  std::uint16_t upper, AreaStatistics& s)
+{
+    const __m256i low = _mm256_set1_epi16(static_cast<short>(lower)), high = _mm256_set1_epi16(static_cast<short>(upper));
+    const __m256i ones = _mm256_set1_epi16(-1), zero = _mm256_setzero_si256();
+    __m256i lo = ones, hi = zero;
+    std::size_t i = 0;
+    while (i + 16 <= count) {
+        // Per-lane counts (16 bits) and sums (32 bits) are emptied into the 64-bit totals often
+        // enough that they cannot overflow.
+        const std::size_t chunkEnd = std::min(count, i + std::size_t{16} * 16384);
+        __m256i counted = zero, sum = zero;
+        for (; i + 16 <= chunkEnd; i += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+            const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_max_epu16(x, low), x),
+                                                    _mm256_cmpeq_epi16(_mm256_min_epu16(x, high), x));
+            const __m256i kept = _mm256_and_si256(x, inside);
+            lo = _mm256_min_epu16(lo, _mm256_or_si256(x, _mm256_xor_si256(inside, ones)));
+            hi = _mm256_max_epu16(hi, kept);
+            sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_unpacklo_epi16(kept, zero), _mm256_unpackhi_epi16(kept, zero)));
+            counted = _mm256_sub_epi16(counted, inside); // inside lanes are -1
+        }
+        alignas(32) std::uint32_t sums[8];
+        alignas(32) std::uint16_t counts[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(counts), counted);
+        for (std::uint32_t x : sums) s.sum += x;
+        for (std::uint16_t c : counts) s.count += c;
+    }
+    alignas(32) std::uint16_t los[16], his[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(his), hi);
+    std::uint16_t rowLo, rowHi;
+    Reduce(los, his, rowLo, rowHi);
+    s.min = std::min(s.min, rowLo);
+    s.max = std::max(s.max, rowHi);
+    for (; i < count; ++i) {
+        const std::uint16_t x = v[i];
+        if (x < lower || x > upper) continue;
+        s.min = std::min(s.min, x);
+        s.max = std::max(s.max, x);
+        s.sum += x;
+        ++s.count;
+    }
+}
+
 namespace {
 
 // Byte permutes that interleave three 64-byte planes (red, green, blue) into 192 bytes of RGB.
@@ -149,9 +195,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(
     const __m512i lowByte = _mm512_set1_epi32(0xFF), top = _mm512_set1_epi32(kPaletteEntries - 1);
     const __m512i zero = _mm512_setzero_si512();
     // The same single-precision operations as the scalar formula, lane by lane: the results are
-    // bit for bit the same. With min above max every lane is replaced below, whatever the
-    // division gave.
-    const __m512 span = _mm512_set1_ps(static_cast<float>(RangeSpan(range))), scale = _mm512_set1_ps(255.0f);
+    // bit for bit the same. Lanes outside the range are replaced below whatever the division
+    // gave; with min above max every lane is, so the division just avoids a zero or negative span.
+    const float spanValue = range.min <= range.max ? static_cast<float>(RangeSpan(range)) : 1.0f;
+    const __m512 span = _mm512_set1_ps(spanValue), scale = _mm512_set1_ps(255.0f);
     const __m512i red0 = _mm512_loadu_si512(planes[0]), red1 = _mm512_loadu_si512(planes[0] + 64);
     const __m512i green0 = _mm512_loadu_si512(planes[1]), green1 = _mm512_loadu_si512(planes[1] + 64);
     const __m512i blue0 = _mm512_loadu_si512(planes[2]), blue1 = _mm512_loadu_si512(planes[2] + 64);
@@ -201,6 +248,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(
 bool HasAvx2() { return false; }
 bool HasAvx512Range() { return false; }
 bool HasAvx512Map() { return false; }
+void AreaRowAvx2(const std::uint16_t*, std::size_t, std::uint16_t, std::uint16_t, AreaStatistics&) {}
 DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
 DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
 std::size_t MapAvx512(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,

@@ -1,5 +1,7 @@
 #include "pipeline/Measurement.h"
 
+#include "pipeline/FrameKernels.h"
+
 #include <algorithm>
 
 namespace pipeline {
@@ -27,24 +29,25 @@ AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, co
     const std::int64_t right = std::min<std::int64_t>(x0 + w, width);   // exclusive
     const std::int64_t bottom = std::min<std::int64_t>(y0 + h, height); // exclusive
 
-    std::uint32_t lo = 65535, hi = 0, n = 0;
-    std::uint64_t sum = 0;
+    if (left >= right || top >= bottom) return s;
+
+    const bool vector = kernels::HasAvx2();
+    const auto n = static_cast<std::size_t>(right - left);
     for (std::int64_t row = top; row < bottom; ++row) {
-        const std::uint16_t* p = frame + row * width;
-        for (std::int64_t col = left; col < right; ++col) {
-            const std::uint32_t v = p[col];
-            const bool counted = v >= lower && v <= upper;
-            // Branch-free so the compiler can vectorise the scan.
-            lo = std::min(lo, counted ? v : 65535u);
-            hi = std::max(hi, counted ? v : 0u);
-            sum += counted ? v : 0u;
-            n += counted ? 1u : 0u;
+        const std::uint16_t* p = frame + row * width + left;
+        if (vector) {
+            kernels::AreaRowAvx2(p, n, lower, upper, s);
+            continue;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t v = p[i];
+            if (v < lower || v > upper) continue;
+            s.min = std::min(s.min, v);
+            s.max = std::max(s.max, v);
+            s.sum += v;
+            ++s.count;
         }
     }
-    s.min = static_cast<std::uint16_t>(lo);
-    s.max = static_cast<std::uint16_t>(hi);
-    s.sum = sum;
-    s.count = n;
     return s;
 }
 

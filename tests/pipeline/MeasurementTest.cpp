@@ -1,8 +1,10 @@
 // Area statistics, the centre block and the pointer-to-pixel mapping.
+#include "pipeline/FrameKernels.h"
 #include "pipeline/Measurement.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace pipeline;
@@ -80,6 +82,33 @@ TEST(AreaStatistics, FullFrameSumDoesNotOverflow)
     const AreaStatistics s = MeasureArea(f.data(), 1024, 768, {0, 0, 1024, 768, true}, false, 0, 65535);
     EXPECT_EQ(s.sum, 65535ull * 1024 * 768);
     EXPECT_EQ(s.Average(), 65535);
+}
+
+// The vector row scan against a plain one, with rows long enough to empty its per-lane counters.
+TEST(AreaStatistics, VectorRowScanAgreesWithAPlainScan)
+{
+    if (!kernels::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(5);
+    for (std::size_t n : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{1000}, std::size_t{1100001}}) {
+        std::vector<std::uint16_t> v(n);
+        for (auto& x : v) x = rng() % 3 ? static_cast<std::uint16_t>(60000 + rng() % 5536) : static_cast<std::uint16_t>(rng());
+        for (auto [lower, upper] : {std::pair<std::uint16_t, std::uint16_t>{0, 65535}, {3000, 62000}, {65535, 65535}, {10, 5}}) {
+            AreaStatistics want;
+            for (std::uint16_t x : v) {
+                if (x < lower || x > upper) continue;
+                want.min = std::min(want.min, x);
+                want.max = std::max(want.max, x);
+                want.sum += x;
+                ++want.count;
+            }
+            AreaStatistics got;
+            kernels::AreaRowAvx2(v.data(), n, lower, upper, got);
+            EXPECT_EQ(got.min, want.min) << n << " " << lower << ".." << upper;
+            EXPECT_EQ(got.max, want.max) << n;
+            EXPECT_EQ(got.sum, want.sum) << n;
+            EXPECT_EQ(got.count, want.count) << n;
+        }
+    }
 }
 
 TEST(CentreValue, TwoByTwoBlockRightOfCentre)
