@@ -2,17 +2,20 @@
 #include "app/MainLayout.h"
 #include "app/QuorvisDlg.h"
 #include "app/Resource.h"
+#include "win/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 using namespace res;
 
@@ -57,6 +60,7 @@ TEST(QuorvisDlgStart, ControlsStartInTheirStates)
     EXPECT_EQ(dlg.lastClientRect, dlg.rect());
     EXPECT_EQ(dlg.autoAdjust, 1);
     EXPECT_FALSE(dlg.sizeUpdatesSuppressed);
+    EXPECT_EQ(dlg.minimumSize(), QSize(800, 497));
 
     // With no camera only these are enabled...
     for (int id : {IdSelectConnect, IdAbout, IdAlarmSetup, IdFrameCount})
@@ -227,6 +231,40 @@ TEST(QuorvisDlgMessages, AcquisitionStateNotificationUpdatesTheControlsOnTheWind
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg.IsItemEnabled(IdPlay));
     EXPECT_FALSE(dlg.IsItemEnabled(IdSelectConnect));
+}
+
+TEST(QuorvisDlgInput, FocusButtonsAreDrivenByPressAndReleaseOnly)
+{
+    TestDlg dlg;
+    dlg.Create();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* minus = dlg.GetItemAs<QPushButton>(IdFocusMinus);
+    minus->setEnabled(true);
+    int clicks = 0;
+    QObject::connect(minus, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mousePress(minus, Qt::LeftButton);
+    EXPECT_FALSE(minus->isDown()); // the pre-filter took the press
+    QTest::mouseRelease(minus, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    // Other buttons are not affected.
+    auto* about = dlg.GetItemAs<QPushButton>(IdAlarmSetup);
+    QTest::mousePress(about, Qt::LeftButton);
+    EXPECT_TRUE(about->isDown());
+    QTest::mouseRelease(about, Qt::LeftButton);
+}
+
+TEST(QuorvisDlgInput, EscapeKeepsTheWindowAndTheCloseBoxEndsIt)
+{
+    TestDlg dlg;
+    dlg.Create();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.close());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), win::IdCancel);
 }
 
 } // namespace
