@@ -1,0 +1,118 @@
+// The worker on the camera layer's real pipeline, fed by the simulated camera over GigE Vision
+// on 127.0.0.1: frames rendered into the display buffer, live values and trigger levels taken,
+// and the stop honoured while the camera streams and after it has stopped.
+#include "camsim/SimulatedCamera.h"
+#include "kx/KxAcquisitionStateManager.h"
+#include "kx/KxDevice.h"
+#include "kx/KxPipeline.h"
+#include "kx/KxStream.h"
+#include "pipeline/FrameHooks.h"
+#include "pipeline/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Observer : public FrameHooks {
+public:
+    void EvaluateAlarm() override
+    {
+        if (!thread) return;
+        ++frames;
+        levels1 |= 1 << (thread->port1Level.load() ? 1 : 0);
+    }
+    void ShowTriggerInputs() override {}
+    Thread* thread = nullptr;
+    std::atomic<int> frames{0};
+    std::atomic<int> levels1{0}; // bit 0: input 1 seen low, bit 1: seen high
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+} // namespace
+
+TEST(ThreadOnCamera, RendersLiveFramesAndStops)
+{
+    camsim::Options options{0};
+    options.triggerHz = 4.0;
+    camsim::SimulatedCamera camera(options);
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!camera.Start()) { // another test program may still hold the port
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "cannot serve a camera on 127.0.0.1";
+        std::this_thread::sleep_for(250ms);
+    }
+
+    KxDeviceInfoGEV info{KxString("127.0.0.1")};
+    KxResult r;
+    KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
+    ASSERT_NE(device, nullptr) << r.GetCodeString().GetUnicode();
+    KxStream* stream = KxStream::CreateAndOpen(KxString("127.0.0.1"), &r);
+    ASSERT_NE(stream, nullptr) << r.GetCodeString().GetUnicode();
+    auto pipeline = std::make_unique<KxPipeline>(stream);
+
+    // Started as the main window starts it: worker first, then the pipeline, then acquisition.
+    Observer observer;
+    auto thread = std::make_unique<Thread>(&observer, nullptr, device, pipeline.get(), camera.SensorWidth(),
+                                           camera.SensorHeight(), 0, 0, false);
+    observer.thread = thread.get();
+    ASSERT_TRUE(thread->Start());
+    ASSERT_TRUE(pipeline->SetBufferSize(std::uint32_t(camera.SensorWidth() * camera.SensorHeight() * 2)).IsOK());
+    ASSERT_TRUE(pipeline->SetBufferCount(8).IsOK());
+    ASSERT_TRUE(pipeline->Start().IsOK());
+    KxAcquisitionStateManager manager(device, stream, 0);
+    ASSERT_TRUE(manager.Start().IsOK());
+
+    // Long enough for the inputs, toggling at 4 Hz, to be seen both low and high.
+    const auto begin = std::chrono::steady_clock::now();
+    while ((observer.frames < 60 || observer.levels1 != 3) && MillisecondsSince(begin) < 15000)
+        std::this_thread::sleep_for(20ms);
+
+    EXPECT_GE(thread->framesReceived, 60);
+    EXPECT_EQ(observer.levels1, 3) << "input 1 levels seen (bit 0 low, bit 1 high)";
+    // A thermal scene: a real spread of values inside the family's valid window, the centre
+    // value among them, and more than one colour on the screen.
+    const pipeline::DisplayRange range = thread->GetRange();
+    EXPECT_GT(range.min, 3000);
+    EXPECT_LT(range.max, 62000);
+    EXPECT_GT(thread->rangeSpan, 50);
+    EXPECT_GE(thread->centreValue, range.min);
+    EXPECT_LE(thread->centreValue, range.max);
+    std::set<std::uint32_t> colours;
+    const std::uint8_t* rgb = thread->displayBuffer.GetDataPointer();
+    for (std::uint32_t i = 0; i + 2 < thread->displayBuffer.GetSize(); i += 3)
+        colours.insert(std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+    EXPECT_GT(colours.size(), 20u);
+
+    // Stop while frames stream: the pipeline stop ends the loop at once.
+    const auto stopAt = std::chrono::steady_clock::now();
+    thread->Stop();
+    EXPECT_LT(MillisecondsSince(stopAt), 1500 + 500);
+    EXPECT_FALSE(pipeline->IsStarted());
+    thread.reset();
+
+    // A worker on a started pipeline of a camera that no longer sends stops within one
+    // retrieval time-out and one pause.
+    ASSERT_TRUE(manager.Stop().IsOK());
+    ASSERT_TRUE(pipeline->Start().IsOK());
+    Thread idle(nullptr, nullptr, device, pipeline.get(), camera.SensorWidth(), camera.SensorHeight(), 0, 0, false);
+    ASSERT_TRUE(idle.Start());
+    std::this_thread::sleep_for(700ms);
+    const auto idleStop = std::chrono::steady_clock::now();
+    idle.Stop();
+    EXPECT_LT(MillisecondsSince(idleStop), 1500 + 500);
+
+    pipeline.reset();
+    KxStream::Free(stream);
+    KxDevice::Free(device);
+}
