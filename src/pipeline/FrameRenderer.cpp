@@ -151,24 +151,30 @@ void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_
         return;
     }
 
+    // Four pixels (twelve bytes) per step, written as one 8-byte and one 4-byte store.
     const std::uint32_t* lut = table.data();
-    // Each pixel is stored as four bytes, the fourth overwritten by the next pixel; the last
-    // pixel is stored as three so that nothing is written past the image.
-    const std::size_t body = pixels - 1;
+    auto put4 = [rgb](std::size_t j, std::uint64_t c0, std::uint64_t c1, std::uint64_t c2, std::uint32_t c3) {
+        const std::uint64_t head = c0 | c1 << 24 | c2 << 48;
+        const std::uint32_t tail = static_cast<std::uint32_t>(c2 >> 16) | c3 << 8;
+        std::memcpy(rgb + 3 * j, &head, 8);
+        std::memcpy(rgb + 3 * j + 8, &tail, 4);
+    };
+    std::size_t j = 0;
     if (!flip) {
-        for (std::size_t j = 0; j < body; ++j) {
-            const std::uint32_t c = lut[raw[j]];
-            std::memcpy(rgb + 3 * j, &c, 4);
+        for (; j + 4 <= pixels; j += 4) {
+            const std::uint16_t* r = raw + j;
+            put4(j, lut[r[0]], lut[r[1]], lut[r[2]], lut[r[3]]);
         }
     } else {
-        const std::uint16_t* last = raw + count - 1;
-        for (std::size_t j = 0; j < body; ++j) {
-            const std::uint32_t c = lut[*(last - j)];
-            std::memcpy(rgb + 3 * j, &c, 4);
+        for (; j + 4 <= pixels; j += 4) {
+            const std::uint16_t* r = raw + (count - 1 - j);
+            put4(j, lut[r[0]], lut[*(r - 1)], lut[*(r - 2)], lut[*(r - 3)]);
         }
     }
-    const std::uint32_t c = lut[flip ? raw[count - pixels] : raw[body]];
-    std::memcpy(rgb + 3 * body, &c, 3);
+    for (; j < pixels; ++j) {
+        const std::uint32_t c = lut[flip ? raw[count - 1 - j] : raw[j]];
+        std::memcpy(rgb + 3 * j, &c, 3);
+    }
 }
 
 void DrawAreaOverlay(std::uint8_t* rgb, int width, int height, const MeasurementArea& area)
