@@ -458,7 +458,8 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     pipe.Start();
     ASSERT_TRUE(thread->Start());
     EXPECT_NE(thread->threadId, 0u);
-    while (steps < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (steps < 20 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     thread->Stop();
 
     EXPECT_EQ(thread->threadId, 0u);
@@ -503,7 +504,9 @@ TEST(ThreadRunning, DestroyingARunningWorkerStopsIt)
     {
         Thread thread(nullptr, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
         ASSERT_TRUE(thread.Start());
-        while (pipe.Delivered() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pipe.Delivered() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_GE(pipe.Delivered(), 3);
     }
     EXPECT_EQ(pipe.Delivered(), pipe.Released());
 }
