@@ -411,6 +411,9 @@ KxDevice::Impl::~Impl()
 void KxDevice::Impl::StartService(KxDevice* device)
 {
     owner = device;
+    for (const std::string& name : polled)
+        if (KxGenParameter* node = parameters.Get(KxString(name)))
+            polledNodes.push_back(node);
     service = std::thread([this] { ServiceLoop(); });
 }
 
@@ -488,10 +491,10 @@ void KxDevice::Impl::ServiceLoop()
 
 void KxDevice::Impl::Poll()
 {
-    for (const std::string& name : polled) {
-        KxGenParameter* node = parameters.Get(KxString(name));
-        if (!node || !backend.HasSinks(node))
+    for (KxGenParameter* node : polledNodes) {
+        if (!backend.HasSinks(node))
             continue;
+        const std::string& name = node->Name();
         std::string value;
         if (node->GetValueText(value).IsFailure())
             continue;

@@ -94,6 +94,7 @@ struct KxDevice::Impl {
 
     // Features that change on their own, read by the service thread while they have sinks.
     std::vector<std::string> polled;
+    std::vector<KxGenParameter*> polledNodes; // those the camera has, found once at start
     // Guards `lastValues` (service thread and writers).
     std::mutex pollMutex;
     std::map<std::string, std::string> lastValues;

@@ -21,8 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kAddress = "127.0.0.1";
+#if !defined(__SANITIZE_ADDRESS__)
 // The frame rate each family starts with.
 const double kDefaultRate[] = {60.0, 50.0, 30.0, 30.0};
+#endif
 
 // Counts notifications per node name; lets a test wait for one.
 class RecordingSink : public KxGenEventSink {
@@ -299,12 +301,12 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
         }
         ASSERT_TRUE(pipeline->ReleaseBuffer(buffer).IsOK());
     }
-    const double hz = kDefaultRate[GetParam()];
     EXPECT_EQ(broken, 0);
     EXPECT_EQ(gaps, 0);
     EXPECT_GT(complete, 0);
 #if !defined(__SANITIZE_ADDRESS__)
     // The simulated camera keeps its rate only when not slowed down by the sanitizers.
+    const double hz = kDefaultRate[GetParam()];
     EXPECT_GE(complete, int(hz * 3 * 0.8)) << "at " << hz << " Hz";
 #endif
 
