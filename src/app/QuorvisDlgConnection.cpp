@@ -517,7 +517,10 @@ void QuorvisDlg::TearDownConnection()
     CloseBrowser(streamBrowser);
     // 3. Worker and pipeline.
     StopAcquisitionThread();
-    // 4. Acquisition-state manager.
+    // 4. Acquisition-state manager. A camera still acquiring is stopped first, so that it is not
+    // left sending frames to a port that nobody reads any more.
+    if (acquisitionManager && acquisitionManager->IsAcquiring())
+        acquisitionManager->Stop();
     delete acquisitionManager;
     acquisitionManager = nullptr;
     // 5. Identity boxes.

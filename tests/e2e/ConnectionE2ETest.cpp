@@ -1,0 +1,482 @@
+// The main window against the simulated thermal camera over GigE Vision on 127.0.0.1: connect,
+// configure, play, stop, lose the link and disconnect, for each camera family, and the faults.
+// The camera library's header comes before Qt's, whose keyword macros clash with it.
+#include <arv.h>
+
+#include "app/QuorvisDlg.h"
+#include "camsim/SimulatedCamera.h"
+#include "connection/ConnectionRules.h"
+#include "kx/KxDeviceInfo.h"
+#include "kx/KxPipeline.h"
+#include "kx/KxStream.h"
+#include "pipeline/Thread.h"
+#include "win/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace res;
+
+namespace {
+
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_e2e_connection";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        // No modal box may block a test; every request is counted instead.
+        win::SetMessageBoxHandler([](const win::MessageBoxRequest& request) {
+            messages.push_back(request.text.toStdString());
+            return int(win::IdOk);
+        });
+    }
+    void TearDown() override
+    {
+        win::SetMessageBoxHandler({});
+        app.reset();
+    }
+    static inline std::vector<std::string> messages;
+
+private:
+    std::unique_ptr<QApplication> app;
+};
+
+testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Runs the window thread's events until `done` holds or `timeoutMs` passed.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+std::string Text(const QuorvisDlg& dlg, int id)
+{
+    return dlg.GetItemText(id).toStdString();
+}
+
+std::vector<std::string> Entries(const QuorvisDlg& dlg, int id)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < dlg.ComboGetCount(id); ++i)
+        texts.push_back(dlg.ComboGetItemText(id, i).toStdString());
+    return texts;
+}
+
+std::vector<std::string> Texts(const std::vector<connection::ListEntry>& entries)
+{
+    std::vector<std::string> texts;
+    for (const auto& e : entries)
+        texts.push_back(e.text);
+    return texts;
+}
+
+std::string EnumText(QuorvisDlg& dlg, const char* feature)
+{
+    KxString text;
+    dlg.device->GetParameters()->GetEnumValue(feature, text);
+    return text.GetUnicode();
+}
+
+std::string StreamStatistics(QuorvisDlg& dlg)
+{
+    std::string text;
+    if (!dlg.stream)
+        return "no stream";
+    for (const char* name : {"GevSCPHostPort", "GevSCDA", "TLParamsLocked", "GevSCPSPacketSize", "GevHeartbeatTimeout"}) {
+        std::int64_t v = -1;
+        dlg.device->GetParameters()->GetIntegerValue(name, v);
+        text += std::string(name) + "=" + std::to_string(v) + " ";
+    }
+    if (auto* gev = dynamic_cast<KxStreamGEV*>(dlg.stream))
+        text += "local=" + gev->GetLocalIPAddress().GetUnicode() + ":" + std::to_string(gev->GetLocalPort()) + " ";
+    for (const char* name : {"FramesCompleted", "FramesFailed", "FramesUnderrun", "PacketsMissing"}) {
+        std::int64_t v = -1;
+        dlg.stream->GetParameters()->GetIntegerValue(name, v);
+        text += std::string(name) + "=" + std::to_string(v) + " ";
+    }
+    return text;
+}
+
+int Frames(const QuorvisDlg& dlg)
+{
+    return dlg.acquisitionThread ? dlg.acquisitionThread->framesReceived.load() : -1;
+}
+
+const int kIdentityBoxes[] = {IdIpAddress, IdMacAddress, IdManufacturer, IdModel, IdDeviceName};
+
+// A main window, created offscreen, with a simulated camera of one family on 127.0.0.1.
+class WindowWithCamera {
+public:
+    explicit WindowWithCamera(int family) : camera(std::make_unique<camsim::SimulatedCamera>(Options(family)))
+    {
+        QtEnvironment::messages.clear();
+        dlg = std::make_unique<QuorvisDlg>();
+        dlg->Create();
+        dlg->show();
+    }
+    ~WindowWithCamera()
+    {
+        if (dlg)
+            dlg->TearDownConnection();
+        dlg.reset();
+        camera.reset();
+    }
+    static camsim::Options Options(int family)
+    {
+        camsim::Options o;
+        o.family = family;
+        return o;
+    }
+    void Connect()
+    {
+        KxDeviceInfoGEV info("127.0.0.1");
+        dlg->ConnectDevice(&info);
+    }
+    bool Connected() const { return dlg->device && dlg->device->IsConnected(); }
+    void Play()
+    {
+        dlg->DispatchCommand(IdPlay);
+        ASSERT_TRUE(WaitFor([&] { return Frames(*dlg) >= 5; }, 15000))
+            << "frames: " << Frames(*dlg) << " " << StreamStatistics(*dlg);
+    }
+
+    std::unique_ptr<camsim::SimulatedCamera> camera;
+    std::unique_ptr<QuorvisDlg> dlg;
+};
+
+struct FamilyGeometry {
+    int width, height, rows;
+    std::int64_t pixelFormat;
+};
+const FamilyGeometry kGeometry[] = {{320, 246, 240, 0x01100007},
+                                    {640, 483, 480, 0x01100007},
+                                    {0, 0, 0, 0x01100025}, // family 2: the camera's own size
+                                    {1024, 770, 768, 0x01100007}};
+
+class FamilyE2E : public testing::TestWithParam<int> {};
+
+TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
+{
+    const int family = GetParam();
+    WindowWithCamera w(family);
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+
+    // Connected state: enabling, family, geometry and pixel format written to the camera.
+    EXPECT_FALSE(dlg.IsItemEnabled(IdSelectConnect));
+    EXPECT_TRUE(dlg.IsItemEnabled(IdDisconnect));
+    EXPECT_TRUE(dlg.IsItemEnabled(IdPlay));
+    EXPECT_EQ(dlg.cameraFamily, family);
+    const int width = family == 2 ? w.camera->SensorWidth() : kGeometry[family].width;
+    const int height = family == 2 ? w.camera->SensorHeight() : kGeometry[family].height;
+    EXPECT_EQ(w.camera->GetInteger("Width"), width);
+    EXPECT_EQ(w.camera->GetInteger("Height"), height);
+    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[family].pixelFormat);
+    EXPECT_EQ(dlg.imageWidth, width);
+    EXPECT_EQ(dlg.imageHeight, height);
+    EXPECT_EQ(dlg.pixelFormat, kGeometry[family].pixelFormat);
+
+    // Identity fields.
+    EXPECT_EQ(Text(dlg, IdManufacturer), w.camera->VendorName());
+    EXPECT_EQ(Text(dlg, IdModel), w.camera->ModelName());
+    EXPECT_EQ(Text(dlg, IdDeviceName), w.camera->UserId());
+    if (family == 3) {
+        EXPECT_EQ(Text(dlg, IdIpAddress), "");
+        EXPECT_EQ(Text(dlg, IdMacAddress), "");
+    } else {
+        EXPECT_EQ(Text(dlg, IdIpAddress), "127.0.0.1");
+        const auto mac = w.camera->GetInteger("GevMACAddress");
+        ASSERT_TRUE(mac.has_value());
+        EXPECT_EQ(Text(dlg, IdMacAddress), connection::FormatMacAddress(*mac));
+        EXPECT_EQ(Text(dlg, IdMacAddress).size(), 17u);
+    }
+
+    // Lists and their selections.
+    if (family != 2) {
+        EXPECT_EQ(Entries(dlg, IdFrameRate), Texts(connection::FrameRateEntries(family)));
+        const auto rate = w.camera->GetInteger("IRFrameRate");
+        ASSERT_TRUE(rate.has_value());
+        EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), connection::FrameRateSelection(family, *rate));
+        EXPECT_EQ(Entries(dlg, IdPixelFormat),
+                  (std::vector<std::string>{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}));
+        EXPECT_EQ(dlg.ComboGetCurSel(IdPixelFormat), 0);
+        EXPECT_EQ(Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
+        // The camera's calibration cases, the current one selected.
+        ASSERT_GT(dlg.ComboGetCount(IdTemperatureRange), 0);
+        const int range = dlg.ComboGetCurSel(IdTemperatureRange);
+        ASSERT_GE(range, 0);
+        EXPECT_EQ(dlg.ComboGetItemData(IdTemperatureRange, range), w.camera->GetInteger("CurrentCase"));
+        EXPECT_TRUE(dlg.IsItemEnabled(IdFrameRate));
+    } else {
+        // The camera reports a 60 Hz sensor: both rates, the current video standard selected.
+        EXPECT_EQ(Entries(dlg, IdFrameRate), (std::vector<std::string>{"60.0  Hz", "30.0  Hz"}));
+        EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), w.camera->GetInteger("SensorVideoStandard") == 4 ? 0 : 1);
+        EXPECT_EQ(Entries(dlg, IdPixelFormat), (std::vector<std::string>{"Signal", "Temp. linear"}));
+        EXPECT_EQ(Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
+        EXPECT_EQ(Entries(dlg, IdTemperatureRange), (std::vector<std::string>{"High Gain", "Low Gain"}));
+        EXPECT_EQ(dlg.ComboGetCurSel(IdTemperatureRange), w.camera->GetInteger("SensorGainMode") == 1 ? 1 : 0);
+        EXPECT_TRUE(dlg.IsItemEnabled(IdLog));
+    }
+    EXPECT_EQ(dlg.ComboGetCurSel(IdPresentation), 0);
+    EXPECT_TRUE(dlg.radiometricModel.RadiometryAvailable());
+
+    // Event programming.
+    if (family == 2) {
+        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Variable0"), "PLC_I0");
+        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Operator2"), "Or");
+        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Variable3"), "Zero");
+        EXPECT_EQ(EnumText(dlg, "EventSelector"), "PLC_Interrupt_FIFO0_Q7");
+        EXPECT_EQ(EnumText(dlg, "EventNotification"), "GigEVisionEvent");
+        EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
+    } else if (family == 3) {
+        EXPECT_EQ(EnumText(dlg, "EventSelector"), "PlcEventQueue0");
+        EXPECT_EQ(EnumText(dlg, "EventNotification"), "On");
+        EXPECT_EQ(EnumText(dlg, "LineSelector"), "GpioIn1");
+        EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
+        KxString equation;
+        dlg.device->GetParameters()->GetStringValue("PlcEquation2", equation);
+        EXPECT_EQ(equation.GetUnicode(), "event0=GpioIn1");
+    }
+
+    // The status timer, the worker and the started pipeline; the camera is not sending yet.
+    EXPECT_TRUE(dlg.HasTimer(kStatusTimerId));
+    ASSERT_NE(dlg.acquisitionThread, nullptr);
+    ASSERT_NE(dlg.pipeline, nullptr);
+    EXPECT_TRUE(dlg.pipeline->IsStarted());
+    EXPECT_EQ(dlg.pipeline->GetBufferCount(), 8u);
+    EXPECT_EQ(dlg.pipeline->GetBufferSize(), std::uint32_t(width * height * 2));
+    Pump(300);
+    EXPECT_EQ(Frames(dlg), 0);
+
+    // Play: frames are counted and rendered.
+    w.Play();
+    EXPECT_EQ(dlg.acquisitionRunning, 1);
+    EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 1);
+    EXPECT_TRUE(dlg.IsItemEnabled(IdSaveBmp));
+    EXPECT_TRUE(dlg.IsItemEnabled(IdPalette));
+    ASSERT_TRUE(WaitFor([&] { return !dlg.displayWnd.GetLastImage().isNull(); }, 5000));
+    const QImage shown = dlg.displayWnd.GetLastImage();
+    EXPECT_EQ(shown.width(), width);
+    EXPECT_EQ(shown.height(), family == 2 ? height : kGeometry[family].rows);
+    std::set<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 7)
+        for (int x = 0; x < shown.width(); x += 7)
+            colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u) << "the thermal scene shows in more than a few grey levels";
+
+    // Stop: the camera stops sending, the worker keeps running.
+    dlg.DispatchCommand(IdStop);
+    EXPECT_EQ(dlg.acquisitionRunning, 0);
+    EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 0);
+    EXPECT_FALSE(dlg.IsItemEnabled(IdSaveBmp));
+    Pump(500);
+    const int stopped = Frames(dlg);
+    Pump(1000);
+    EXPECT_EQ(Frames(dlg), stopped);
+    EXPECT_NE(dlg.acquisitionThread, nullptr);
+
+    // Disconnect.
+    dlg.DispatchCommand(IdDisconnect);
+    EXPECT_EQ(dlg.device, nullptr);
+    EXPECT_EQ(dlg.stream, nullptr);
+    EXPECT_EQ(dlg.pipeline, nullptr);
+    EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    EXPECT_EQ(dlg.acquisitionManager, nullptr);
+    EXPECT_FALSE(dlg.HasTimer(kStatusTimerId));
+    EXPECT_EQ(dlg.statusTimerId, 0u);
+    for (int id : kIdentityBoxes)
+        EXPECT_EQ(Text(dlg, id), "") << id;
+    EXPECT_TRUE(dlg.IsItemEnabled(IdSelectConnect));
+    EXPECT_FALSE(dlg.IsItemEnabled(IdPlay));
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+}
+
+TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
+{
+    WindowWithCamera w(GetParam());
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    w.Play();
+    const std::string ip = Text(dlg, IdIpAddress);
+
+    w.camera->Stop();
+    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    // Waiting: the stream is closed and the worker gone; device and identity stay.
+    EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    ASSERT_NE(dlg.stream, nullptr);
+    EXPECT_FALSE(dlg.stream->IsOpen());
+    EXPECT_NE(dlg.device, nullptr);
+    EXPECT_EQ(Text(dlg, IdIpAddress), ip);
+    EXPECT_FALSE(dlg.IsItemEnabled(IdSelectConnect));
+
+    if (GetParam() == 0) {
+        // A second loss while waiting finds the stream closed and changes nothing.
+        dlg.PostMessage(MSG_LINK_LOST);
+        Pump(300);
+        EXPECT_EQ(Text(dlg, IdStatusLine), "Connection to device lost...");
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+        EXPECT_NE(dlg.device, nullptr);
+    }
+
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    EXPECT_EQ(Text(dlg, IdStatusLine), "");
+    EXPECT_TRUE(dlg.stream->IsOpen());
+    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[GetParam()].pixelFormat);
+    EXPECT_EQ(Text(dlg, IdIpAddress), GetParam() == 3 ? "127.0.0.1" : ip);
+
+    dlg.DispatchCommand(IdDisconnect);
+    EXPECT_EQ(dlg.device, nullptr);
+}
+
+TEST_P(FamilyE2E, LinkLossWithoutRecoveryEndsDisconnected)
+{
+    WindowWithCamera w(GetParam());
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    ASSERT_TRUE(dlg.device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", false).IsOK());
+    w.Play();
+
+    w.camera->Stop();
+    ASSERT_TRUE(WaitFor([&] { return dlg.device == nullptr; }, 30000));
+    EXPECT_EQ(Text(dlg, IdStatusLine), "");
+    EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    EXPECT_EQ(dlg.stream, nullptr);
+    EXPECT_TRUE(dlg.IsItemEnabled(IdSelectConnect));
+    for (int id : kIdentityBoxes)
+        EXPECT_EQ(Text(dlg, id), "") << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyE2E, testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "Family" + std::to_string(info.param); });
+
+// --- Faults -----------------------------------------------------------------------------------
+
+TEST(ConnectionFaults, RefusedConnectionLeavesTheWindowDisconnected)
+{
+    WindowWithCamera w(0); // the camera is not started: nothing answers on 127.0.0.1
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    EXPECT_EQ(dlg.device, nullptr);
+    EXPECT_EQ(dlg.stream, nullptr);
+    EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    EXPECT_FALSE(dlg.HasTimer(kStatusTimerId));
+    EXPECT_TRUE(dlg.IsItemEnabled(IdSelectConnect));
+    EXPECT_FALSE(dlg.IsItemEnabled(IdDisconnect));
+    for (int id : kIdentityBoxes)
+        EXPECT_EQ(Text(dlg, id), "") << id;
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+}
+
+TEST(ConnectionFaults, StreamThatCannotBeOpenedReleasesTheCamera)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    // A camera described as USB3 Vision without a device GUID: the control channel opens by the
+    // connection id, but there is no stream under the empty GUID.
+    KxDeviceInfoU3V info("127.0.0.1", "");
+    dlg.ConnectDevice(&info);
+    EXPECT_EQ(dlg.device, nullptr);
+    EXPECT_EQ(dlg.stream, nullptr);
+    EXPECT_EQ(dlg.pipeline, nullptr);
+    EXPECT_TRUE(dlg.IsItemEnabled(IdSelectConnect));
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+
+    // The camera was released: a normal connection takes its control channel.
+    w.Connect();
+    EXPECT_TRUE(w.Connected());
+}
+
+TEST(ConnectionFaults, UnknownManufacturerAndMissingFeatures)
+{
+    // First a family-1 camera, so that the window has a family and a geometry to keep.
+    WindowWithCamera w(1);
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    dlg.DispatchCommand(IdDisconnect);
+    w.camera->Stop();
+
+    // The camera library's own fake camera: another manufacturer, none of our thermal features.
+    arv_set_fake_camera_genicam_filename(nullptr);
+    ArvGvFakeCamera* fake = arv_gv_fake_camera_new_full("127.0.0.1", "E2E0001", nullptr);
+    ASSERT_NE(fake, nullptr);
+    ASSERT_TRUE(arv_gv_fake_camera_is_running(fake));
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    EXPECT_EQ(dlg.cameraFamily, 1);
+    EXPECT_EQ(dlg.imageWidth, 640);
+    EXPECT_EQ(dlg.imageHeight, 483);
+    std::int64_t fakeWidth = 0;
+    ASSERT_TRUE(dlg.device->GetParameters()->GetIntegerValue("Width", fakeWidth).IsOK());
+    EXPECT_NE(fakeWidth, 640) << "nothing is written to an unknown camera";
+    EXPECT_EQ(Text(dlg, IdDeviceName), "N/A");
+    EXPECT_EQ(Text(dlg, IdManufacturer), "Aravis");
+    EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), -1);
+    EXPECT_NE(dlg.acquisitionThread, nullptr);
+
+    // Play and Stop on a camera whose frames do not fit the expected geometry: nothing breaks.
+    dlg.DispatchCommand(IdPlay);
+    Pump(1500);
+    dlg.DispatchCommand(IdStop);
+    dlg.DispatchCommand(IdDisconnect);
+    EXPECT_EQ(dlg.device, nullptr);
+    g_object_unref(fake);
+}
+
+TEST(ConnectionFaults, ClosingWhileAcquiringReleasesTheCamera)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    w.Play();
+
+    w.dlg->close();
+    EXPECT_FALSE(w.dlg->isVisible());
+    EXPECT_EQ(w.dlg->device, nullptr);
+    EXPECT_EQ(w.dlg->acquisitionThread, nullptr);
+    EXPECT_EQ(w.dlg->stream, nullptr);
+
+    // A new window takes the camera over and receives frames: nothing of the first one holds it.
+    w.dlg = std::make_unique<QuorvisDlg>();
+    w.dlg->Create();
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    w.Play();
+}
+
+} // namespace
