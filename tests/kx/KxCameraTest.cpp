@@ -392,6 +392,55 @@ TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
     device->UnregisterEventSink(&sink);
 }
 
+TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
+{
+    camsim::SimulatedCamera camera(camsim::Options{3});
+    ASSERT_TRUE(StartCamera(camera));
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    KxDevice* device = KxDevice::CreateAndConnect(&info);
+    ASSERT_NE(device, nullptr);
+    KxGenParameterArray* parameters = device->GetParameters();
+    RecordingSink sink; // keeps the poller reading alongside
+    parameters->Get(KxString("Width"))->RegisterEventSink(&sink);
+    parameters->Get(KxString("TLParamsLocked"))->RegisterEventSink(&sink);
+
+    // A writer, two readers and the poller at once: every call must see whole, correct values.
+    // Without the device lock Aravis's node evaluation races (the sanitizer build reports a use
+    // after free here).
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongReads{0}, failures{0};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i)
+            if (parameters->SetIntegerValue("TLParamsLocked", i & 1).IsFailure())
+                ++failures;
+    });
+    auto reader = [&] {
+        while (!stop) {
+            std::int64_t width = 0, locked = -1;
+            KxString vendor;
+            if (parameters->GetIntegerValue("Width", width).IsFailure() ||
+                parameters->GetIntegerValue("TLParamsLocked", locked).IsFailure() ||
+                parameters->GetStringValue("DeviceVendorName", vendor).IsFailure())
+                ++failures;
+            else if (width != camera.SensorWidth() || (locked != 0 && locked != 1) || vendor.GetUnicode() != camera.VendorName())
+                ++wrongReads;
+        }
+    };
+    std::thread reader1(reader), reader2(reader);
+    std::this_thread::sleep_for(1500ms);
+    stop = true;
+    writer.join();
+    reader1.join();
+    reader2.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(wrongReads, 0);
+    EXPECT_TRUE(device->IsConnected());
+    EXPECT_GT(sink.Count("TLParamsLocked"), 10);
+    parameters->Get(KxString("Width"))->UnregisterEventSink(&sink);
+    parameters->Get(KxString("TLParamsLocked"))->UnregisterEventSink(&sink);
+    KxDevice::Free(device);
+}
+
 TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
 {
     camsim::SimulatedCamera camera(camsim::Options{0});
