@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -380,6 +381,97 @@ TEST_P(FamilyE2E, LinkLossWithoutRecoveryEndsDisconnected)
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyE2E, testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "Family" + std::to_string(info.param); });
+
+// --- Acquisition control ----------------------------------------------------------------------
+
+// Records every value written to a node, with the window's size-update flag at that moment.
+class WriteRecorder : public KxGenEventSink {
+public:
+    explicit WriteRecorder(const QuorvisDlg& dlg) : dlg(dlg) {}
+    void OnParameterChanged(KxGenParameter* parameter) override
+    {
+        std::string value;
+        parameter->GetValueText(value);
+        std::lock_guard lock(mutex);
+        writes.push_back(value + (dlg.sizeUpdatesSuppressed ? " suppressed" : ""));
+    }
+    std::vector<std::string> Writes()
+    {
+        std::lock_guard lock(mutex);
+        return writes;
+    }
+    const QuorvisDlg& dlg;
+
+private:
+    std::mutex mutex; // guards writes: notifications may come from the camera layer's thread
+    std::vector<std::string> writes;
+};
+
+TEST(AcquisitionControl, PlayLocksOrPulsesTheTransportParametersByMode)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    KxGenParameterArray* parameters = dlg.device->GetParameters();
+    KxGenParameter* locked = parameters->Get(KxString("TLParamsLocked"));
+    ASSERT_NE(locked, nullptr);
+
+    struct Case {
+        const char* mode;
+        std::vector<std::string> writes;
+        int running;
+    };
+    for (const Case& c : {Case{"SingleFrame", {"1 suppressed", "0 suppressed"}, 0},
+                          Case{"MultiFrame", {"1 suppressed", "0 suppressed"}, 0},
+                          Case{"Continuous", {"1"}, 1}}) {
+        ASSERT_TRUE(parameters->SetEnumValue("AcquisitionMode", c.mode).IsOK()) << c.mode;
+        WriteRecorder recorder(dlg);
+        locked->RegisterEventSink(&recorder);
+        dlg.DispatchCommand(IdPlay);
+        locked->UnregisterEventSink(&recorder);
+        EXPECT_EQ(recorder.Writes(), c.writes) << c.mode;
+        EXPECT_EQ(dlg.acquisitionRunning, c.running) << c.mode;
+        EXPECT_FALSE(dlg.sizeUpdatesSuppressed);
+        dlg.DispatchCommand(IdStop);
+        EXPECT_EQ(dlg.acquisitionRunning, 0);
+        EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 0);
+    }
+}
+
+TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    w.Play();
+    ASSERT_EQ(dlg.pipeline->GetBufferSize(), 320u * 246u * 2u);
+
+    // The camera changes its height on its own: the running pipeline is resized and keeps running.
+    ASSERT_TRUE(w.camera->SetInteger("Height", 240));
+    ASSERT_TRUE(WaitFor([&] { return dlg.pipeline->GetBufferSize() == 320u * 240u * 2u; }, 5000));
+    EXPECT_EQ(dlg.imageHeight, 240);
+    EXPECT_TRUE(dlg.pipeline->IsStarted());
+
+    // While size updates are suppressed a change is ignored. The recorder, registered after the
+    // window, sees the notification once the window has handled it.
+    WriteRecorder recorder(dlg);
+    KxGenParameter* height = dlg.device->GetParameters()->Get(KxString("Height"));
+    ASSERT_NE(height, nullptr);
+    height->RegisterEventSink(&recorder);
+    dlg.sizeUpdatesSuppressed = true;
+    ASSERT_TRUE(w.camera->SetInteger("Height", 200));
+    const bool delivered = WaitFor([&] { return !recorder.Writes().empty(); }, 5000);
+    height->UnregisterEventSink(&recorder);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(recorder.Writes().front(), "200 suppressed");
+    EXPECT_EQ(dlg.imageHeight, 240);
+    EXPECT_EQ(dlg.pipeline->GetBufferSize(), 320u * 240u * 2u);
+    dlg.sizeUpdatesSuppressed = false;
+}
 
 // --- Faults -----------------------------------------------------------------------------------
 
