@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -381,6 +383,75 @@ TEST_P(FamilyE2E, LinkLossWithoutRecoveryEndsDisconnected)
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyE2E, testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "Family" + std::to_string(info.param); });
+
+// --- Selection through the device finder -------------------------------------------------------
+
+// Acts on the device finder once it is shown modally (it runs its own event loop), and records
+// its title.
+class FinderDriver {
+public:
+    explicit FinderDriver(std::function<void(QDialog*)> action) : action(std::move(action))
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* finder = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!finder)
+                return;
+            timer.stop();
+            title = finder->windowTitle().toStdString();
+            this->action(finder);
+        });
+        timer.start();
+    }
+    std::string title;
+
+private:
+    std::function<void(QDialog*)> action;
+    QTimer timer;
+};
+
+TEST(Selection, CancelChangesNothingAndAChosenCameraConnects)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    QuorvisDlg& dlg = *w.dlg;
+
+    FinderDriver cancel([](QDialog* finder) { finder->reject(); });
+    dlg.DispatchCommand(IdSelectConnect);
+    EXPECT_EQ(cancel.title, "GEV Device Selection");
+    EXPECT_EQ(dlg.device, nullptr);
+    EXPECT_TRUE(dlg.IsItemEnabled(IdSelectConnect));
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+
+    int listed = 0;
+    FinderDriver choose([&](QDialog* finder) {
+        auto* list = finder->findChild<QTreeWidget*>();
+        if (!list) {
+            finder->reject();
+            return;
+        }
+        // Discovery may still be under way when the finder shows.
+        for (int attempt = 0; attempt < 100 && list->topLevelItemCount() == 0; ++attempt)
+            Pump(50);
+        for (int i = 0; i < list->topLevelItemCount() && listed == 0; ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            for (int column = 0; column < item->columnCount() && listed == 0; ++column) {
+                if (item->text(column) == "127.0.0.1") {
+                    list->setCurrentItem(item);
+                    ++listed;
+                }
+            }
+        }
+        finder->accept();
+    });
+    dlg.DispatchCommand(IdSelectConnect);
+    ASSERT_EQ(listed, 1);
+    ASSERT_TRUE(w.Connected());
+    EXPECT_EQ(dlg.cameraFamily, 0);
+    EXPECT_EQ(Text(dlg, IdModel), w.camera->ModelName());
+    EXPECT_FALSE(dlg.IsItemEnabled(IdSelectConnect));
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+}
 
 // --- Acquisition control ----------------------------------------------------------------------
 
