@@ -1,14 +1,19 @@
 // Handlers of the main window whose work belongs to other subsystems. Each does nothing yet; its
 // subsystem gives it a body (and may move it to its own folder).
 #include "app/QuorvisDlg.h"
+#include "pipeline/Thread.h"
 
 // Parameter browsers.
 void QuorvisDlg::OnDeviceControl() {}
 void QuorvisDlg::OnCommunicationControl() {}
 void QuorvisDlg::OnStreamControl() {}
 
-// Palette.
-void QuorvisDlg::OnPaletteChanged() {}
+// Palette: the worker maps with the chosen palette from its next rendered frame on.
+void QuorvisDlg::OnPaletteChanged()
+{
+    if (acquisitionThread)
+        acquisitionThread->SetPalette(ComboGetCurSel(res::IdPalette));
+}
 
 // Frame rate, pixel format, presentation unit, temperature range.
 void QuorvisDlg::OnFrameRateChanged() {}

@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -293,6 +295,26 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
         for (int x = 0; x < shown.width(); x += 7)
             colours.insert(shown.pixel(x, y));
     EXPECT_GT(colours.size(), 8u) << "the thermal scene shows in more than a few grey levels";
+    const auto isIronOrange = [](QRgb c) {
+        return qRed(c) > 200 && qGreen(c) >= 60 && qGreen(c) <= 230 && qBlue(c) < 60;
+    };
+    EXPECT_TRUE(std::none_of(colours.begin(), colours.end(), isIronOrange)) << "a new worker starts grey";
+
+    // The operator picks "Iron": the next rendered frames use it (saturated, not grey).
+    auto* palette = dlg.GetItemAs<QComboBox>(IdPalette);
+    ASSERT_NE(palette, nullptr);
+    palette->setCurrentIndex(1);
+    emit palette->activated(1);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const QImage img = dlg.displayWnd.GetLastImage();
+            for (int y = 0; y < img.height(); y += 5)
+                for (int x = 0; x < img.width(); x += 5)
+                    if (isIronOrange(img.pixel(x, y)))
+                        return true;
+            return false;
+        },
+        5000));
 
     // Stop: the camera stops sending, the worker keeps running.
     dlg.DispatchCommand(IdStop);
