@@ -19,9 +19,14 @@ function(quorvis_library name)
 endfunction()
 
 # quorvis_test(name SOURCES ... LIBS ... [LOCK] [TIMEOUT s]): a GoogleTest program registered with CTest.
-# LOCK puts every test of the program under the one resource lock for the GigE Vision port on 127.0.0.1.
+# LOCK marks a program that serves or discovers cameras: it runs in a private network namespace
+# with only a loopback interface (when the process may create one), and its tests share one
+# resource lock for the GigE Vision port on 127.0.0.1 (for when it may not).
 function(quorvis_test name)
   cmake_parse_arguments(ARG "LOCK" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(ARG_LOCK)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/PrivateNetwork.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   quorvis_warnings(${name})
