@@ -5,6 +5,7 @@
 // Each benchmark alternates the measured work with its baseline inside one loop, so both see the
 // same machine state; both are timed in thread CPU time. The reported time is the measured
 // work's, and the counters give both means and their ratio. One thread, one core.
+#include "pipeline/FrameKernels.h"
 #include "pipeline/FrameRenderer.h"
 #include "pipeline/Measurement.h"
 
@@ -96,9 +97,9 @@ void BM_RenderFrame(benchmark::State& state)
 {
     const bool flip = state.range(0) != 0;
     const bool held = state.range(1) != 0;
-    const auto kernel = state.range(2) ? PaletteMapper::Kernel::Vector : PaletteMapper::Kernel::Table;
-    if (kernel == PaletteMapper::Kernel::Vector && !PaletteMapper::VectorKernelAvailable()) {
-        state.SkipWithError("this processor lacks the vector kernel");
+    const auto kernel = static_cast<PaletteMapper::Kernel>(state.range(2));
+    if (!PaletteMapper::KernelAvailable(kernel)) {
+        state.SkipWithError("this processor lacks the kernel");
         return;
     }
     const auto& frames = Scene();
@@ -107,6 +108,8 @@ void BM_RenderFrame(benchmark::State& state)
     table.SetKernel(kernel);
     const MeasurementArea area{kWidth / 2 - 5, kHeight / 2 - 5, 10, 10, true};
     const DisplayRange heldRange{7000, 12000};
+    // The AVX2 rows stand for a processor without AVX-512, so their range scan is the AVX2 one.
+    const auto autoRange = kernel == PaletteMapper::Kernel::Avx2 ? kernels::RangeAvx2 : ComputeDisplayRange;
     double work = 0, baseline = 0;
     int f = 0;
     for (auto _ : state) {
@@ -114,7 +117,7 @@ void BM_RenderFrame(benchmark::State& state)
         f = (f + 1) % kFrames;
 
         auto t0 = Clock::now();
-        const DisplayRange r = held ? heldRange : ComputeDisplayRange(raw, kPixels, {3000, 62000});
+        const DisplayRange r = held ? heldRange : autoRange(raw, kPixels, {3000, 62000});
         table.Prepare(r, IronPalette());
         table.Map(raw, kPixels, rgb.data(), rgb.size(), flip);
         DrawAreaOverlay(rgb.data(), kWidth, kHeight, area);
@@ -132,9 +135,10 @@ void BM_RenderFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"flip", "held", "vector"})
+    ->ArgNames({"flip", "held", "kernel"}) // kernel: 1 table, 2 AVX2, 3 AVX-512
+    ->Args({0, 0, 3})->Args({1, 0, 3})->Args({0, 1, 3})
+    ->Args({0, 0, 2})->Args({1, 0, 2})->Args({0, 1, 2})
     ->Args({0, 0, 1})->Args({1, 0, 1})->Args({0, 1, 1})
-    ->Args({0, 0, 0})->Args({1, 0, 0})->Args({0, 1, 0})
     ->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The per-pixel formula as written (division per pixel, three palette bytes per pixel): what the

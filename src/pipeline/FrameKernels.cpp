@@ -155,6 +155,141 @@ __attribute__((target("avx2"))) void AreaRowAvx2(const std::uint16_t* v, std::si
 
 namespace {
 
+// Byte shuffles that interleave three 16-byte planes (red, green, blue) of one 128-bit lane into
+// 48 bytes of RGB: for output part o and channel c, byte k takes pixel (16 o + k) / 3 of plane c
+// where (16 o + k) % 3 == c, and zero elsewhere. The same in both lanes.
+struct LaneInterleave {
+    alignas(32) std::uint8_t take[3][3][32]; // [part][channel]
+    LaneInterleave()
+    {
+        for (int o = 0; o < 3; ++o)
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 32; ++k) {
+                    const int g = 16 * o + k % 16;
+                    take[o][c][k] = static_cast<std::uint8_t>(g % 3 == c ? g / 3 : 0x80);
+                }
+    }
+};
+
+const LaneInterleave& LaneInterleaving()
+{
+    static const LaneInterleave tables;
+    return tables;
+}
+
+// What the AVX2 mapping needs for one call: the display range as vector constants and the
+// palette as byte-shuffle tables.
+struct Avx2Map {
+    __m256i origin; // raw value of offset 0
+    __m256 span, scale;
+    // steps[h][c]: entries 16 h .. 16 h + 15 of channel c XORed with entries 16 (h - 1) .., in
+    // both lanes (see the lookup below).
+    __m256i steps[8][3];
+};
+
+// trunc(float(v - origin) / span * 255) for the 8 raw values held in the 32-bit lanes of x.
+__attribute__((target("avx2"))) inline __m256i Quotient8(__m256i x, const Avx2Map& m)
+{
+    const __m256i d = _mm256_sub_epi32(x, m.origin);
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(d), m.span), m.scale));
+}
+
+// Palette levels of 32 raw values at src, as bytes in display order (reversed with flip).
+__attribute__((target("avx2"))) inline __m256i Levels32(const std::uint16_t* src, bool flip, const Avx2Map& m)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
+    // The unpacks work within 128-bit lanes and the packs undo them: the 16-bit results are in
+    // raw order within each lane. The signed then unsigned saturation clamps quotients below 0
+    // to 0 and above 255 to 255, which gives levels 0 and 127 outside the range.
+    const __m256i w0 = _mm256_packs_epi32(Quotient8(_mm256_unpacklo_epi16(x0, zero), m), Quotient8(_mm256_unpackhi_epi16(x0, zero), m));
+    const __m256i w1 = _mm256_packs_epi32(Quotient8(_mm256_unpacklo_epi16(x1, zero), m), Quotient8(_mm256_unpackhi_epi16(x1, zero), m));
+    __m256i bytes = _mm256_packus_epi16(w0, w1); // 64-bit groups: raw 0-7, 16-23, 8-15, 24-31
+    if (flip) {
+        const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                                 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        bytes = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0x8D), reverse); // groups 16-23, 24-31, 0-7, 8-15, each reversed
+    } else {
+        bytes = _mm256_permute4x64_epi64(bytes, 0xD8);
+    }
+    return _mm256_and_si256(_mm256_srli_epi16(bytes, 1), _mm256_set1_epi8(0x7F));
+}
+
+// Renders K blocks of 32 display pixels per step; the palette tables are loaded once per step
+// for all K blocks. Returns how many display pixels it rendered from `from` on.
+template <int K>
+__attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint16_t* raw, std::size_t count, std::size_t from,
+                                                                  std::size_t pixels, std::uint8_t* rgb, bool flip, const Avx2Map& m)
+{
+    const LaneInterleave& t = LaneInterleaving();
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    const std::size_t steps = (pixels - from) / (32 * K);
+    for (std::size_t s = 0; s < steps; ++s) {
+        const std::size_t first = from + 32 * K * s;
+        // A palette channel by 16-entry byte shuffles: index h is the level minus 16 h, which is
+        // negative (the shuffle gives 0) for levels below 16 h and has the level's low four bits
+        // otherwise, so the XOR of the eight shuffles telescopes to the level's entry.
+        __m256i index[K], plane[K][3];
+        for (int k = 0; k < K; ++k) {
+            const std::size_t j = first + 32 * k;
+            index[k] = Levels32(flip ? raw + (count - j - 32) : raw + j, flip, m);
+            for (int c = 0; c < 3; ++c) plane[k][c] = _mm256_shuffle_epi8(m.steps[0][c], index[k]);
+        }
+        for (int h = 1; h < 8; ++h) {
+            for (int k = 0; k < K; ++k) index[k] = _mm256_sub_epi8(index[k], sixteen);
+            for (int c = 0; c < 3; ++c) {
+                const __m256i table = _mm256_load_si256(&m.steps[h][c]);
+                for (int k = 0; k < K; ++k) plane[k][c] = _mm256_xor_si256(plane[k][c], _mm256_shuffle_epi8(table, index[k]));
+            }
+        }
+        for (int k = 0; k < K; ++k) {
+            // Parts o of both lanes: display pixels 0-15 give bytes A0 A1 A2, pixels 16-31 give B0 B1 B2.
+            __m256i part[3];
+            for (int o = 0; o < 3; ++o) {
+                const __m256i* take = reinterpret_cast<const __m256i*>(t.take[o]);
+                part[o] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(plane[k][0], _mm256_load_si256(take)),
+                                                          _mm256_shuffle_epi8(plane[k][1], _mm256_load_si256(take + 1))),
+                                          _mm256_shuffle_epi8(plane[k][2], _mm256_load_si256(take + 2)));
+            }
+            __m256i* out = reinterpret_cast<__m256i*>(rgb + 3 * (first + 32 * k));
+            _mm256_storeu_si256(out, _mm256_permute2x128_si256(part[0], part[1], 0x20));     // A0 A1
+            _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(part[2], part[0], 0x30)); // A2 B0
+            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(part[1], part[2], 0x31)); // B1 B2
+        }
+    }
+    return steps * 32 * K;
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels,
+                                                     std::uint8_t* rgb, bool flip, DisplayRange range,
+                                                     const std::uint8_t (*planes)[kPaletteEntries])
+{
+    // The same single-precision operations as the scalar formula, lane by lane: the results are
+    // bit for bit the same. With min above max (every value from min up lies above max) the
+    // offset is taken from min - 1 with span 1: values below min give quotients <= 0, the
+    // others >= 255.
+    Avx2Map m;
+    const bool ordered = range.min <= range.max;
+    m.origin = _mm256_set1_epi32(ordered ? std::int32_t{range.min} : std::int32_t{range.min} - 1);
+    m.span = _mm256_set1_ps(ordered ? static_cast<float>(RangeSpan(range)) : 1.0f);
+    m.scale = _mm256_set1_ps(255.0f);
+    for (int c = 0; c < 3; ++c)
+        for (int h = 0; h < 8; ++h) {
+            const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * h));
+            const __m128i below = h ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * (h - 1))) : _mm_setzero_si128();
+            m.steps[h][c] = _mm256_broadcastsi128_si256(_mm_xor_si128(entries, below));
+        }
+    // Three blocks per step measured fastest; single blocks for what is left.
+    std::size_t done = MapBlocksAvx2<3>(raw, count, 0, pixels, rgb, flip, m);
+    done += MapBlocksAvx2<1>(raw, count, done, pixels, rgb, flip, m);
+    return done;
+}
+
+namespace {
+
 // Byte permutes that interleave three 64-byte planes (red, green, blue) into 192 bytes of RGB.
 // For output register o and byte k (byte g = 64 o + k of the block): pixel g / 3, channel g % 3.
 struct Interleave {
@@ -253,6 +388,11 @@ DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t n, RangeBounds b) { r
 DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
 std::size_t MapAvx512(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
                       const std::uint8_t (*)[kPaletteEntries])
+{
+    return 0;
+}
+std::size_t MapAvx2(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
+                    const std::uint8_t (*)[kPaletteEntries])
 {
     return 0;
 }

@@ -28,4 +28,8 @@ void AreaRowAvx2(const std::uint16_t* values, std::size_t count, std::uint16_t l
 std::size_t MapAvx512(const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip,
                       DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries]);
 
+// The same for blocks of 32 display pixels, with AVX2.
+std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip,
+                    DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries]);
+
 } // namespace pipeline::kernels

@@ -57,14 +57,21 @@ PaletteMapper::PaletteMapper() : table(65536, 0)
 
 PaletteMapper::~PaletteMapper() = default;
 
-bool PaletteMapper::VectorKernelAvailable()
+bool PaletteMapper::KernelAvailable(Kernel kernel)
 {
-    return kernels::HasAvx512Map();
+    switch (kernel) {
+    case Kernel::Avx2: return kernels::HasAvx2();
+    case Kernel::Avx512: return kernels::HasAvx512Map();
+    default: return true;
+    }
 }
 
 void PaletteMapper::SetKernel(Kernel kernel)
 {
-    active = (kernel != Kernel::Table && VectorKernelAvailable()) ? Kernel::Vector : Kernel::Table;
+    // Auto leaves out Avx2: measured, it renders a frame more slowly than Table (see the
+    // rendering benchmark).
+    if (kernel == Kernel::Auto) kernel = KernelAvailable(Kernel::Avx512) ? Kernel::Avx512 : Kernel::Table;
+    active = KernelAvailable(kernel) ? kernel : Kernel::Table;
 }
 
 void PaletteMapper::Prepare(DisplayRange newRange, const Palette& newPalette)
@@ -72,7 +79,7 @@ void PaletteMapper::Prepare(DisplayRange newRange, const Palette& newPalette)
     range = newRange;
     palette = newPalette;
     haveRange = true;
-    if (active == Kernel::Vector) {
+    if (active != Kernel::Table) {
         for (int k = 0; k < kPaletteEntries; ++k)
             for (int c = 0; c < 3; ++c) planes[c][k] = palette[3 * k + c];
     } else {
@@ -141,8 +148,9 @@ void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_
     const std::size_t pixels = std::min(rgbBytes / 3, count);
     if (pixels == 0 || !haveRange) return;
 
-    if (active == Kernel::Vector) {
-        const std::size_t done = kernels::MapAvx512(raw, count, pixels, rgb, flip, range, planes);
+    if (active != Kernel::Table) {
+        const std::size_t done = active == Kernel::Avx512 ? kernels::MapAvx512(raw, count, pixels, rgb, flip, range, planes)
+                                                          : kernels::MapAvx2(raw, count, pixels, rgb, flip, range, planes);
         // The last pixels (fewer than one block) by the formula itself.
         for (std::size_t j = done; j < pixels; ++j) {
             const int level = PaletteLevel(raw[flip ? count - 1 - j : j], range);

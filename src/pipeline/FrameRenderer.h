@@ -34,24 +34,26 @@ DisplayRange ComputeDisplayRangeScalar(const std::uint16_t* values, std::size_t 
 int PaletteLevel(std::uint16_t v, DisplayRange range);
 
 // Renders raw frames into RGB through a palette for one display range, exactly as the
-// per-pixel formula of PaletteLevel gives. Two kernels produce the same bytes:
+// per-pixel formula of PaletteLevel gives. The kernels produce the same bytes:
 // - Table: a colour for every possible raw value, rebuilt per range or palette change (only the
 //   part a range change touches), then one look-up per pixel. Runs everywhere.
-// - Vector: the formula itself on 16 pixels at a time with the same single-precision operations
-//   (so the same results), and the palette applied with byte permutes; no table to rebuild. Needs
-//   a processor with AVX-512 (F, BW, VBMI).
-// Auto picks Vector where the processor has it. All storage is allocated at construction.
+// - Avx2, Avx512: the formula itself on 8 or 16 pixels at a time with the same single-precision
+//   operations (so the same results), and the palette applied with byte shuffles or permutes; no
+//   table to rebuild. Avx512 needs AVX-512 F, BW and VBMI.
+// Auto picks Avx512 where the processor has it, Table otherwise (Avx2 measured slower than
+// Table). All storage is allocated at construction.
 class PaletteMapper {
 public:
-    enum class Kernel { Auto, Table, Vector };
+    enum class Kernel { Auto, Table, Avx2, Avx512 };
 
     PaletteMapper();
     ~PaletteMapper();
     PaletteMapper(const PaletteMapper&) = delete;
     PaletteMapper& operator=(const PaletteMapper&) = delete;
 
-    static bool VectorKernelAvailable();
-    // For tests and benchmarks; a Vector request on a processor without it falls back to Table.
+    // Whether the processor runs `kernel` (Auto and Table always).
+    static bool KernelAvailable(Kernel kernel);
+    // For tests and benchmarks; a request for a kernel the processor lacks falls back to Table.
     void SetKernel(Kernel kernel);
     Kernel ActiveKernel() const { return active; }
 
@@ -77,7 +79,7 @@ private:
     Palette tablePalette{};
     std::uint32_t dirtyFrom = 0, dirtyTo = 0;
 
-    // Vector kernel: the palette as three 128-byte planes.
+    // Vector kernels: the palette as three 128-byte planes.
     alignas(64) std::uint8_t planes[3][kPaletteEntries] = {};
 };
 

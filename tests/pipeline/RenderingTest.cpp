@@ -148,14 +148,37 @@ TEST(PaletteLevel, WorkedValues)
 // Every kernel the processor offers, so that each is held to the formula.
 std::vector<PaletteMapper::Kernel> Kernels()
 {
-    std::vector<PaletteMapper::Kernel> k{PaletteMapper::Kernel::Table};
-    if (PaletteMapper::VectorKernelAvailable()) k.push_back(PaletteMapper::Kernel::Vector);
+    std::vector<PaletteMapper::Kernel> k;
+    for (auto kernel : {PaletteMapper::Kernel::Table, PaletteMapper::Kernel::Avx2, PaletteMapper::Kernel::Avx512})
+        if (PaletteMapper::KernelAvailable(kernel)) k.push_back(kernel);
     return k;
 }
 
 const char* KernelName(PaletteMapper::Kernel k)
 {
-    return k == PaletteMapper::Kernel::Vector ? "vector" : "table";
+    switch (k) {
+    case PaletteMapper::Kernel::Table: return "table";
+    case PaletteMapper::Kernel::Avx2: return "avx2";
+    case PaletteMapper::Kernel::Avx512: return "avx512";
+    default: return "auto";
+    }
+}
+
+TEST(PaletteMapper, KernelSelection)
+{
+    using K = PaletteMapper::Kernel;
+    PaletteMapper m;
+    const K best = PaletteMapper::KernelAvailable(K::Avx512) ? K::Avx512 : K::Table;
+    EXPECT_EQ(m.ActiveKernel(), best); // Auto from construction
+    EXPECT_TRUE(PaletteMapper::KernelAvailable(K::Table));
+    EXPECT_EQ(PaletteMapper::KernelAvailable(K::Avx2), kernels::HasAvx2());
+    EXPECT_EQ(PaletteMapper::KernelAvailable(K::Avx512), kernels::HasAvx512Map());
+    for (K k : {K::Table, K::Avx2, K::Avx512}) {
+        m.SetKernel(k);
+        EXPECT_EQ(m.ActiveKernel(), PaletteMapper::KernelAvailable(k) ? k : K::Table) << KernelName(k);
+    }
+    m.SetKernel(K::Auto);
+    EXPECT_EQ(m.ActiveKernel(), best);
 }
 
 // Rendering an image that holds every raw value once must give the reference image byte for
@@ -250,7 +273,7 @@ TEST(Mapping, FramesOfAnyLengthMatchTheReferenceAndStayInside)
     std::mt19937 rng(7);
     for (PaletteMapper::Kernel kernel : Kernels()) {
         for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{63}, std::size_t{64},
-                              std::size_t{65}, std::size_t{128}, std::size_t{1024 * 3 + 13}}) {
+                              std::size_t{65}, std::size_t{128}, std::size_t{133}, std::size_t{1024 * 3 + 13}}) {
             std::vector<std::uint16_t> raw(n);
             for (auto& v : raw) v = static_cast<std::uint16_t>(6000 + rng() % 4000);
             const DisplayRange r{6500, 9500};
