@@ -3,6 +3,7 @@
 #include "pipeline/FrameKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace pipeline {
@@ -159,24 +160,33 @@ void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_
         return;
     }
 
-    // Four pixels (twelve bytes) per step, written as one 8-byte and one 4-byte store.
+    // Eight pixels per step: raw values read four at a time, each colour written as a 4-byte
+    // store whose fourth byte the next pixel's store overwrites. The loop stops while at least
+    // one pixel is left, so no store reaches past the image.
     const std::uint32_t* lut = table.data();
-    auto put4 = [rgb](std::size_t j, std::uint64_t c0, std::uint64_t c1, std::uint64_t c2, std::uint32_t c3) {
-        const std::uint64_t head = c0 | c1 << 24 | c2 << 48;
-        const std::uint32_t tail = static_cast<std::uint32_t>(c2 >> 16) | c3 << 8;
-        std::memcpy(rgb + 3 * j, &head, 8);
-        std::memcpy(rgb + 3 * j + 8, &tail, 4);
-    };
     std::size_t j = 0;
-    if (!flip) {
-        for (; j + 4 <= pixels; j += 4) {
-            const std::uint16_t* r = raw + j;
-            put4(j, lut[r[0]], lut[r[1]], lut[r[2]], lut[r[3]]);
+    // The words are split by shifts, which assumes little-endian order (as do the colours).
+    for (; std::endian::native == std::endian::little && j + 8 < pixels; j += 8) {
+        std::uint64_t a, b;
+        if (!flip) {
+            std::memcpy(&a, raw + j, 8);
+            std::memcpy(&b, raw + j + 4, 8);
+        } else {
+            // Display pixels j .. j + 7 are raw values count - 1 - j down to count - 8 - j: the
+            // four in each word are taken from the top down.
+            std::memcpy(&a, raw + (count - j - 4), 8);
+            std::memcpy(&b, raw + (count - j - 8), 8);
         }
-    } else {
-        for (; j + 4 <= pixels; j += 4) {
-            const std::uint16_t* r = raw + (count - 1 - j);
-            put4(j, lut[r[0]], lut[*(r - 1)], lut[*(r - 2)], lut[*(r - 3)]);
+        std::uint8_t* out = rgb + 3 * j;
+        for (int k = 0; k < 4; ++k) {
+            const int shift = flip ? 16 * (3 - k) : 16 * k;
+            const std::uint32_t c = lut[(a >> shift) & 0xFFFF];
+            std::memcpy(out + 3 * k, &c, 4);
+        }
+        for (int k = 0; k < 4; ++k) {
+            const int shift = flip ? 16 * (3 - k) : 16 * k;
+            const std::uint32_t c = lut[(b >> shift) & 0xFFFF];
+            std::memcpy(out + 12 + 3 * k, &c, 4);
         }
     }
     for (; j < pixels; ++j) {
