@@ -54,32 +54,31 @@ void Reduce(const std::uint16_t (&los)[N], const std::uint16_t (&his)[N], std::u
 
 __attribute__((target("avx2"))) DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t count, RangeBounds b)
 {
-    // v > lower is computed as max(v, lower + 1) == v, and v < upper as min(v, upper - 1) == v;
-    // those need lower < 65535 and upper > 0, otherwise nothing qualifies on that side anyway.
-    if (b.lower == 65535 || b.upper == 0) return ComputeDisplayRangeScalar(v, count, b);
+    // Offsets that wrap around 16 bits: v - (lower + 1) puts the values above lower at
+    // 0 .. 65534 - lower and the others above that, so their unsigned minimum is the wanted one
+    // whenever one qualifies; v - upper puts the values below upper at 65536 - upper .. 65535
+    // and the others below that, for the maximum. (When the only qualifying value is 65535, or
+    // 0 for the maximum, it equals the "none" result anyway.)
     const __m256i above = _mm256_set1_epi16(static_cast<short>(b.lower + 1));
-    const __m256i below = _mm256_set1_epi16(static_cast<short>(b.upper - 1));
-    const __m256i ones = _mm256_set1_epi16(-1);
-    __m256i lo0 = ones, lo1 = ones, hi0 = _mm256_setzero_si256(), hi1 = _mm256_setzero_si256();
+    const __m256i upper = _mm256_set1_epi16(static_cast<short>(b.upper));
+    __m256i lo0 = _mm256_set1_epi16(-1), lo1 = lo0, hi0 = _mm256_setzero_si256(), hi1 = hi0;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 16));
-        // Values that do not qualify become 65535 for the minimum and 0 for the maximum.
-        const __m256i xl = _mm256_cmpeq_epi16(_mm256_max_epu16(x, above), x);
-        const __m256i yl = _mm256_cmpeq_epi16(_mm256_max_epu16(y, above), y);
-        const __m256i xu = _mm256_cmpeq_epi16(_mm256_min_epu16(x, below), x);
-        const __m256i yu = _mm256_cmpeq_epi16(_mm256_min_epu16(y, below), y);
-        lo0 = _mm256_min_epu16(lo0, _mm256_or_si256(x, _mm256_xor_si256(xl, ones)));
-        lo1 = _mm256_min_epu16(lo1, _mm256_or_si256(y, _mm256_xor_si256(yl, ones)));
-        hi0 = _mm256_max_epu16(hi0, _mm256_and_si256(x, xu));
-        hi1 = _mm256_max_epu16(hi1, _mm256_and_si256(y, yu));
+        lo0 = _mm256_min_epu16(lo0, _mm256_sub_epi16(x, above));
+        lo1 = _mm256_min_epu16(lo1, _mm256_sub_epi16(y, above));
+        hi0 = _mm256_max_epu16(hi0, _mm256_sub_epi16(x, upper));
+        hi1 = _mm256_max_epu16(hi1, _mm256_sub_epi16(y, upper));
     }
     alignas(32) std::uint16_t los[16], his[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(los), _mm256_min_epu16(lo0, lo1));
     _mm256_store_si256(reinterpret_cast<__m256i*>(his), _mm256_max_epu16(hi0, hi1));
-    DisplayRange r;
-    Reduce(los, his, r.min, r.max);
+    std::uint16_t lowOffset, highOffset;
+    Reduce(los, his, lowOffset, highOffset);
+    DisplayRange r{65535, 0};
+    if (int{lowOffset} <= 65534 - int{b.lower}) r.min = static_cast<std::uint16_t>(lowOffset + b.lower + 1);
+    if (int{highOffset} >= 65536 - int{b.upper}) r.max = static_cast<std::uint16_t>(highOffset + b.upper);
     RangeTail(v, i, count, b, r.min, r.max);
     return r;
 }
