@@ -98,7 +98,8 @@ void BM_RenderFrame(benchmark::State& state)
     const bool flip = state.range(0) != 0;
     const bool held = state.range(1) != 0;
     const auto kernel = static_cast<PaletteMapper::Kernel>(state.range(2));
-    if (!PaletteMapper::KernelAvailable(kernel)) {
+    const bool avx2Scan = state.range(3) != 0;
+    if (!PaletteMapper::KernelAvailable(kernel) || (avx2Scan && !kernels::HasAvx2())) {
         state.SkipWithError("this processor lacks the kernel");
         return;
     }
@@ -108,8 +109,8 @@ void BM_RenderFrame(benchmark::State& state)
     table.SetKernel(kernel);
     const MeasurementArea area{kWidth / 2 - 5, kHeight / 2 - 5, 10, 10, true};
     const DisplayRange heldRange{7000, 12000};
-    // The AVX2 rows stand for a processor without AVX-512, so their range scan is the AVX2 one.
-    const auto autoRange = kernel == PaletteMapper::Kernel::Avx2 ? kernels::RangeAvx2 : ComputeDisplayRange;
+    // avx2scan: the automatic range by the AVX2 scan, as a processor without AVX-512 computes it.
+    const auto autoRange = avx2Scan ? kernels::RangeAvx2 : ComputeDisplayRange;
     double work = 0, baseline = 0;
     int f = 0;
     for (auto _ : state) {
@@ -135,10 +136,13 @@ void BM_RenderFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"flip", "held", "kernel"}) // kernel: 1 table, 2 AVX2, 3 AVX-512
-    ->Args({0, 0, 3})->Args({1, 0, 3})->Args({0, 1, 3})
-    ->Args({0, 0, 2})->Args({1, 0, 2})->Args({0, 1, 2})
-    ->Args({0, 0, 1})->Args({1, 0, 1})->Args({0, 1, 1})
+    // kernel: 1 table, 2 AVX2, 3 AVX-512. The AVX2 rows and the table rows with avx2scan are
+    // what a processor with AVX2 but without AVX-512 runs.
+    ->ArgNames({"flip", "held", "kernel", "avx2scan"})
+    ->Args({0, 0, 3, 0})->Args({1, 0, 3, 0})->Args({0, 1, 3, 0})
+    ->Args({0, 0, 2, 1})->Args({1, 0, 2, 1})->Args({0, 1, 2, 1})
+    ->Args({0, 0, 1, 0})->Args({1, 0, 1, 0})->Args({0, 1, 1, 0})
+    ->Args({0, 0, 1, 1})->Args({1, 0, 1, 1})
     ->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The per-pixel formula as written (division per pixel, three palette bytes per pixel): what the
