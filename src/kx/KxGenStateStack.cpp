@@ -10,7 +10,13 @@ KxGenStateStack::~KxGenStateStack()
         parameters->SetEnumValue(KxString(it->first), it->second);
 }
 
-KxResult KxGenStateStack::SetEnumValue(const KxString& name, std::int64_t value)
+namespace {
+
+// Reads the node's current value, writes the new one, and remembers the old value when the
+// write went through.
+template <typename Value>
+KxResult SetAndRemember(KxGenParameterArray* parameters, const KxString& name, const Value& value,
+                        std::vector<std::pair<std::string, std::int64_t>>& saved)
 {
     if (!parameters)
         return {KxResult::Failed, "No node map"};
@@ -24,16 +30,14 @@ KxResult KxGenStateStack::SetEnumValue(const KxString& name, std::int64_t value)
     return r;
 }
 
+} // namespace
+
+KxResult KxGenStateStack::SetEnumValue(const KxString& name, std::int64_t value)
+{
+    return SetAndRemember(parameters, name, value, saved);
+}
+
 KxResult KxGenStateStack::SetEnumValue(const KxString& name, const KxString& text)
 {
-    if (!parameters)
-        return {KxResult::Failed, "No node map"};
-    std::int64_t old = 0;
-    KxResult r = parameters->GetEnumValue(name, old);
-    if (r.IsFailure())
-        return r;
-    r = parameters->SetEnumValue(name, text);
-    if (r.IsOK())
-        saved.emplace_back(name.GetUnicode(), old);
-    return r;
+    return SetAndRemember(parameters, name, text, saved);
 }

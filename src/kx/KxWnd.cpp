@@ -56,15 +56,18 @@ void KxWnd::Close()
     delete w;
 }
 
+QWidget* KxWnd::EnsureWidget(QWidget* owner)
+{
+    if (!widget)
+        widget = CreateWidget(owner);
+    return widget.data();
+}
+
 KxResult KxWnd::ShowModal(QWidget* owner)
 {
-    if (!widget) {
-        QWidget* w = CreateWidget(owner);
-        if (!w)
-            return {KxResult::Failed, "Cannot create the window"};
-        widget = w;
-    }
-    QWidget* w = widget.data();
+    QWidget* w = EnsureWidget(owner);
+    if (!w)
+        return {KxResult::Failed, "Cannot create the window"};
     w->setWindowFlag(Qt::Window, true);
     w->setWindowTitle(QString::fromStdString(title.GetUnicode()));
     if (auto* dialog = qobject_cast<QDialog*>(w)) {
@@ -82,13 +85,9 @@ KxResult KxWnd::ShowModal(QWidget* owner)
 
 KxResult KxWnd::ShowModeless(QWidget* owner)
 {
-    if (!widget) {
-        QWidget* w = CreateWidget(owner);
-        if (!w)
-            return {KxResult::Failed, "Cannot create the window"};
-        widget = w;
-    }
-    QWidget* w = widget.data();
+    QWidget* w = EnsureWidget(owner);
+    if (!w)
+        return {KxResult::Failed, "Cannot create the window"};
     // A window of its own (owned by `owner`), deleted when the operator closes it.
     w->setWindowFlag(Qt::Window, true);
     w->setAttribute(Qt::WA_DeleteOnClose);

@@ -35,6 +35,8 @@ protected:
     KxWnd() = default;
     // Builds the window's widget; called on first need.
     virtual QWidget* CreateWidget(QWidget* parent) = 0;
+    // The window's widget, built on first need; nullptr when it cannot be built.
+    QWidget* EnsureWidget(QWidget* owner);
     QPointer<QWidget> widget;
     KxString title;
 };
