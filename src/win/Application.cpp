@@ -1,6 +1,9 @@
 #include "win/Application.h"
 
 #include <QApplication>
+#include <QLocale>
+
+#include <clocale>
 
 namespace win {
 namespace {
@@ -17,8 +20,15 @@ Application::~Application()
 
 Application* Application::Instance() { return instance; }
 
+void Application::UseCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+}
+
 void Application::InitApplication(const QString& displayName)
 {
+    UseCNumericLocale();
     QApplication::setApplicationDisplayName(displayName);
     // A modal main window ends the program itself; closing it must not depend on the last-window
     // rule while a message box is still open.

@@ -25,8 +25,14 @@ public:
     // The name under which the program's settings would be kept. Nothing is read or written.
     const QString& SettingsKey() const { return settingsKey; }
 
+    // Numbers are read and written with a decimal point whatever the desktop's language: Qt takes
+    // the numeric locale from the environment, and every readout, dialog, log line and file of the
+    // program formats and parses numbers with the C library. Called by InitApplication; call again
+    // after anything that resets the locale.
+    static void UseCNumericLocale();
+
 protected:
-    // The layer's own start-up: application name, styles of the standard controls.
+    // The layer's own start-up: application name, styles of the standard controls, C numbers.
     void InitApplication(const QString& displayName);
     void SetSettingsKey(const QString& key);
     void SetMainWindow(QWidget* window) { mainWindow = window; }
