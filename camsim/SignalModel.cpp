@@ -61,9 +61,12 @@ double SignalModel::Compensation() const
 
 uint32_t SignalModel::SignalForKelvin(double t, uint32_t maxValue) const
 {
+    return SignalForKelvin(t, maxValue, Gain(), Compensation());
+}
+
+uint32_t SignalModel::SignalForKelvin(double t, uint32_t maxValue, double g, double q) const
+{
     const double w = PlanckRadiance(R, B, F, t);
-    const double g = Gain();
-    const double q = Compensation();
     double s;
     if (g <= 0) {
         s = 0;

@@ -83,6 +83,11 @@ public:
     bool SetInteger(const std::string& name, int64_t value);
     bool SetFloat(const std::string& name, double value);
 
+    void SetScene(const Scene& scene);
+    Scene GetScene() const;
+    std::shared_ptr<const RenderState> CurrentState() const;
+    double Seconds() const;
+
     Options options_;
     CameraDescription desc_;
     std::string xml_;
@@ -97,8 +102,9 @@ private:
     void ApplyCase(int64_t index);
     void ApplyGainMode(int64_t mode);
     RenderSettings ReadSettings() const;
-    std::shared_ptr<const RenderState> StateFor(int width, int height, uint32_t pixelFormat);
-    double Seconds() const;
+    void PublishLocked();   // builds a state from settings_ and scene_; buildMutex_ held
+    std::shared_ptr<const RenderState> StateFor(const std::shared_ptr<const RenderState>& current, int width,
+                                                int height, uint32_t pixelFormat);
 
     // Register access (the fake camera's memory is big-endian).
     uint32_t ReadU32(uint32_t address) const;
@@ -120,13 +126,24 @@ private:
     std::thread monitor_;
     std::atomic<bool> stopMonitor_{false};
 
-    // Guards state_ and settings_: written by the monitor, read by the fill callback (camera thread).
-    std::mutex stateMutex_;
-    std::shared_ptr<const RenderState> state_;
+    // Guards settings_, scene_ and running_, and lets one builder at a time (the monitor, a caller of
+    // SetScene) build and publish a state. Never taken by the fill callback.
+    mutable std::mutex buildMutex_;
     RenderSettings settings_;
+    Scene scene_;
+    bool running_ = false;
+
+    // Guards state_, the rendering in force: published by the builders, taken by the fill callback
+    // (camera thread) and by the expected-value queries. Held only to copy the pointer.
+    mutable std::mutex stateMutex_;
+    std::shared_ptr<const RenderState> state_;
 
     // Fill-thread only.
     double lastFrameSeconds_ = -1;
+    // A state for a geometry the camera sent before the monitor's state caught up, and the state it
+    // was derived from.
+    std::shared_ptr<const RenderState> fillState_;
+    std::shared_ptr<const RenderState> fillSource_;
 
     // Monitor-thread only: the values seen at the previous poll.
     int64_t lastRate_ = -1;
@@ -147,7 +164,8 @@ private:
     std::vector<uint8_t> savedUserName_;
 };
 
-SimulatedCamera::Impl::Impl(Options options) : options_(std::move(options)), desc_(options_.family)
+SimulatedCamera::Impl::Impl(Options options)
+    : options_(std::move(options)), desc_(options_.family), scene_(options_.scene)
 {
     xml_ = desc_.GenerateXml();
     char path[] = "/tmp/quorvis-camsim-XXXXXX.xml";
@@ -240,9 +258,10 @@ bool SimulatedCamera::Impl::Start()
     lastFrameSeconds_ = -1;
     InitialiseRegisters();
     {
-        std::lock_guard lock(stateMutex_);
+        std::lock_guard build(buildMutex_);
         settings_ = ReadSettings();
-        state_ = std::make_shared<const RenderState>(settings_);
+        running_ = true;
+        PublishLocked();
     }
     arv_fake_camera_set_fill_pattern(fake_, &Impl::FillCallback, this);
     stopMonitor_ = false;
@@ -268,6 +287,10 @@ void SimulatedCamera::Impl::Stop()
     g_object_unref(gv_);
     gv_ = nullptr;
     fake_ = nullptr;
+    fillState_.reset();
+    fillSource_.reset();
+    std::lock_guard build(buildMutex_);
+    running_ = false;
     std::lock_guard lock(stateMutex_);
     state_.reset();
 }
@@ -418,20 +441,52 @@ RenderSettings SimulatedCamera::Impl::ReadSettings() const
     return s;
 }
 
-std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(int width, int height, uint32_t pixelFormat)
+void SimulatedCamera::Impl::PublishLocked()
+{
+    auto state = std::make_shared<const RenderState>(settings_, scene_);
+    std::lock_guard lock(stateMutex_);
+    state_ = std::move(state);
+}
+
+std::shared_ptr<const RenderState> SimulatedCamera::Impl::CurrentState() const
 {
     std::lock_guard lock(stateMutex_);
-    if (state_ && state_->Settings().width == width && state_->Settings().height == height &&
-        state_->Settings().pixelFormat == pixelFormat)
-        return state_;
-    // The geometry changed since the last poll: render for what the camera sends now.
-    RenderSettings s = settings_;
-    s.width = width;
-    s.height = height;
-    s.pixelFormat = pixelFormat;
-    settings_ = s;
-    state_ = std::make_shared<const RenderState>(s);
     return state_;
+}
+
+void SimulatedCamera::Impl::SetScene(const Scene& scene)
+{
+    std::lock_guard build(buildMutex_);
+    scene_ = scene;
+    if (running_)
+        PublishLocked();
+}
+
+Scene SimulatedCamera::Impl::GetScene() const
+{
+    std::lock_guard build(buildMutex_);
+    return scene_;
+}
+
+std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(const std::shared_ptr<const RenderState>& current,
+                                                                   int width, int height, uint32_t pixelFormat)
+{
+    auto fits = [&](const RenderState& r) {
+        return r.Settings().width == width && r.Settings().height == height && r.Settings().pixelFormat == pixelFormat;
+    };
+    if (fits(*current))
+        return current;
+    // The camera sends a geometry the monitor has not built for yet (a client changed it since the
+    // last poll): render this frame, and any more like it, for what is sent.
+    if (!fillState_ || fillSource_ != current || !fits(*fillState_)) {
+        RenderSettings s = current->Settings();
+        s.width = width;
+        s.height = height;
+        s.pixelFormat = pixelFormat;
+        fillState_ = std::make_shared<const RenderState>(s, current->GetScene());
+        fillSource_ = current;
+    }
+    return fillState_;
 }
 
 void SimulatedCamera::Impl::FillCallback(ArvBuffer* buffer, void* data, guint32, guint32, ArvPixelFormat)
@@ -452,7 +507,10 @@ void SimulatedCamera::Impl::Fill(ArvBuffer* buffer)
     const size_t size = size_t(width) * size_t(height) * ((pixelFormat >> 16) & 0xFF) / 8;
     if (!data || size == 0)
         return;
-    auto state = StateFor(width, height, pixelFormat);
+    auto current = CurrentState();
+    if (!current)
+        return;
+    auto state = StateFor(current, width, height, pixelFormat);
     const double now = Seconds();
     const uint32_t periodUs = ReadU32(reg::FramePeriodUs);
     const double previous = lastFrameSeconds_ < 0 || now - lastFrameSeconds_ > 1.0
@@ -603,11 +661,13 @@ void SimulatedCamera::Impl::Poll()
     }
 
     // Rebuild the rendering when anything it depends on changed.
-    RenderSettings s = ReadSettings();
-    std::lock_guard lock(stateMutex_);
-    if (!SameSettings(s, settings_)) {
-        settings_ = s;
-        state_ = std::make_shared<const RenderState>(s);
+    const RenderSettings s = ReadSettings();
+    {
+        std::lock_guard build(buildMutex_);
+        if (!SameSettings(s, settings_)) {
+            settings_ = s;
+            PublishLocked();
+        }
     }
 }
 
@@ -677,8 +737,20 @@ int SimulatedCamera::ImageRows() const { return impl_->desc_.Geometry().imageRow
 uint32_t SimulatedCamera::PixelFormat() const { return impl_->desc_.Geometry().pixelFormat; }
 bool SimulatedCamera::HasTrailer() const { return impl_->desc_.Geometry().trailer; }
 
-SceneTemperatures SimulatedCamera::Scene() { return {kBackgroundKelvin, kHotKelvin, kColdKelvin}; }
-double SimulatedCamera::ExpectedCentreKelvin() { return kHotKelvin; }
+void SimulatedCamera::SetScene(const camsim::Scene& scene) { impl_->SetScene(scene); }
+camsim::Scene SimulatedCamera::GetScene() const { return impl_->GetScene(); }
+
+std::optional<uint32_t> SimulatedCamera::ExpectedRawValue(int row, int column) const
+{
+    const auto state = impl_->CurrentState();
+    return state ? state->ValueAt(row, column, impl_->Seconds()) : std::nullopt;
+}
+
+std::optional<double> SimulatedCamera::ExpectedKelvin(int row, int column) const
+{
+    const auto state = impl_->CurrentState();
+    return state ? state->KelvinAt(row, column, impl_->Seconds()) : std::nullopt;
+}
 
 std::optional<int64_t> SimulatedCamera::GetInteger(const std::string& feature) const
 {

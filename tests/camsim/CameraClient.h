@@ -17,6 +17,15 @@ struct Frame {
     int height = 0;
     uint64_t timestampNs = 0;
     std::vector<uint8_t> data;
+    uint32_t pixelFormat = 0;
+
+    // A pixel in the frame's own width: one byte (Mono8) or two.
+    uint32_t Value(int row, int column) const
+    {
+        if (((pixelFormat >> 16) & 0xFF) == 8)
+            return data[size_t(row) * width + column];
+        return Pixel(row, column);
+    }
 
     uint16_t Pixel(int row, int column) const
     {
@@ -157,7 +166,8 @@ public:
                 size_t size = 0;
                 auto* p = static_cast<const uint8_t*>(arv_buffer_get_data(b, &size));
                 frame = Frame{arv_buffer_get_image_width(b), arv_buffer_get_image_height(b),
-                              arv_buffer_get_timestamp(b), std::vector<uint8_t>(p, p + size)};
+                              arv_buffer_get_timestamp(b), std::vector<uint8_t>(p, p + size),
+                              uint32_t(arv_buffer_get_image_pixel_format(b))};
             }
             arv_stream_push_buffer(stream_, b);
             if (frame)

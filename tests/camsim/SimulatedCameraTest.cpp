@@ -322,17 +322,16 @@ TEST_P(CamsimFamily, FramesConvertBackToTheSceneTemperatures)
     ASSERT_EQ(frame->data.size(), size_t(camera_->SensorWidth()) * camera_->SensorHeight() * 2);
     const int rows = camera_->ImageRows();
     const ReaderInputs in = LoadReader(client_, family);
-    const SceneTemperatures scene = SimulatedCamera::Scene();
 
-    EXPECT_NEAR(ReaderKelvin(in, frame->Centre(rows)), SimulatedCamera::ExpectedCentreKelvin(), 0.3);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Centre(rows)), kHotKelvin, 0.3);
     // Background near the corners (with its gentle gradient) and the cold object somewhere in the image.
-    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(3, 3)), scene.background, 1.0);
-    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(rows - 4, frame->width - 4)), scene.background, 1.0);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(3, 3)), kBackgroundKelvin, 1.0);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(rows - 4, frame->width - 4)), kBackgroundKelvin, 1.0);
     uint16_t lowest = 0xFFFF;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < frame->width; ++c)
             lowest = std::min(lowest, frame->Pixel(r, c));
-    EXPECT_NEAR(ReaderKelvin(in, lowest), scene.cold, 0.5);
+    EXPECT_NEAR(ReaderKelvin(in, lowest), kColdKelvin, 0.5);
 }
 
 TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
@@ -347,7 +346,7 @@ TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
         EXPECT_EQ(camera_->ImageRows(), camera_->SensorHeight());
         const int last = camera_->SensorHeight() - 1;
         EXPECT_NEAR(ReaderKelvin(LoadReader(client_, family), frame->Pixel(last, 5)),
-                    SimulatedCamera::Scene().background, 1.0);
+                    kBackgroundKelvin, 1.0);
         return;
     }
     const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
@@ -435,6 +434,84 @@ TEST_P(CamsimFamily, StopsAnsweringAndServesAgainWithItsSettings)
     ASSERT_TRUE(client_.Open());
     EXPECT_EQ(client_.Float("ObjectEmissivity"), 0.95);
     EXPECT_NE(client_.String("DeviceManufacturerInfo")->find(kSubstring[GetParam()]), std::string::npos);
+}
+
+TEST_P(CamsimFamily, StillSceneReadsBackAsSetInEveryPixelFormat)
+{
+    const int family = GetParam();
+    const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
+    // Known temperatures under the centre spot, over a measurement area and under one pixel for the
+    // pointer, on a uniform background; set while the camera runs.
+    camera_->SetScene(Scene::Still(300.0)
+                          .AddDisc(350.0, w / 2.0, rows / 2.0, 8.0)
+                          .AddRectangle(320.0, w / 8, rows / 8, 24, 12)
+                          .AddRectangle(280.0, 3 * w / 4, 3 * rows / 4, 1, 1));
+    struct Spot {
+        const char* what;
+        int row, column;
+        double kelvin;
+    };
+    const Spot spots[] = {
+        {"centre spot", rows / 2 - 1, w / 2 + 1, 350.0},
+        {"centre spot", rows / 2, w / 2 + 2, 350.0},
+        {"area, top left", rows / 8, w / 8, 320.0},
+        {"area, bottom right", rows / 8 + 11, w / 8 + 23, 320.0},
+        {"left of the area", rows / 8, w / 8 - 1, 300.0},
+        {"below the area", rows / 8 + 12, w / 8 + 23, 300.0},
+        {"pointer", 3 * rows / 4, 3 * w / 4, 280.0},
+        {"beside the pointer", 3 * rows / 4, 3 * w / 4 + 1, 300.0},
+        {"last image pixel", rows - 1, w - 1, 300.0},
+    };
+
+    struct Mode {
+        const char* pixelFormat;
+        const char* linearFeature;   // selects temperature-linear output with value 1, or none
+        double kelvinPerCount;
+    };
+    std::vector<Mode> modes = {{"Mono8", nullptr, 0}, {"Mono16", nullptr, 0}};
+    if (family == 2)
+        modes.push_back({"Mono14", nullptr, 0});
+    // Last: the camera stays in temperature-linear output.
+    if (family == 0 || family == 1)
+        modes.push_back({"Mono16", "IRFormat", 0.1});
+    if (family == 2)
+        modes.push_back({"Mono14", "TemperatureLinearMode", 0.04});
+
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(std::string(m.pixelFormat) + (m.linearFeature ? " temperature-linear" : ""));
+        client_.StopStream();
+        ASSERT_TRUE(client_.SetString("PixelFormat", m.pixelFormat));
+        if (m.linearFeature) {
+            ASSERT_TRUE(client_.SetInteger(m.linearFeature, 1));
+        }
+        // The camera takes the features up within a poll: wait until its rendering has followed.
+        const bool eightBits = std::string(m.pixelFormat) == "Mono8";
+        ASSERT_TRUE(WaitFor([&] {
+            const uint32_t centre = camera_->ExpectedRawValue(rows / 2, w / 2).value_or(0);
+            if (m.linearFeature)
+                return centre == uint32_t(std::lround(350.0 / m.kelvinPerCount));
+            return eightBits ? centre <= 255 : centre > 255;
+        }, 2000));
+        ASSERT_TRUE(client_.StartStream());
+        const auto frame = client_.Grab();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->pixelFormat, uint32_t(*client_.Integer("PixelFormat")));
+        const ReaderInputs in = LoadReader(client_, family);
+        for (const Spot& spot : spots) {
+            SCOPED_TRACE(spot.what);
+            const auto expected = camera_->ExpectedRawValue(spot.row, spot.column);
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(frame->Value(spot.row, spot.column), *expected);
+            EXPECT_NEAR(camera_->ExpectedKelvin(spot.row, spot.column).value_or(0), spot.kelvin, 0.005);
+            if (m.linearFeature) {
+                EXPECT_EQ(*expected, uint32_t(std::lround(spot.kelvin / m.kelvinPerCount)));
+            } else if (!eightBits) {
+                // An independent reader with the camera's constants reads the set temperature back.
+                const double count = std::abs(ReaderKelvin(in, *expected + 1) - ReaderKelvin(in, *expected));
+                EXPECT_NEAR(ReaderKelvin(in, *expected), spot.kelvin, count / 2 + 0.001);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CamsimFamily, ::testing::Values(0, 1, 2, 3),
@@ -528,9 +605,9 @@ TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
             const auto frame = client_.Grab();
             ASSERT_TRUE(frame);
             const double centre = frame->Centre(rows) * c.kelvinPerCount;
-            linear = std::abs(centre - SimulatedCamera::ExpectedCentreKelvin()) <= c.kelvinPerCount + 0.1;
+            linear = std::abs(centre - kHotKelvin) <= c.kelvinPerCount + 0.1;
             if (linear) {
-                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, SimulatedCamera::Scene().background,
+                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, kBackgroundKelvin,
                             1.0 + c.kelvinPerCount);
             }
         }
@@ -565,7 +642,7 @@ TEST_F(CamsimCamera, CalibrationCasesListLimitsAndSwitchConstants)
     client_.Grab();
     const auto frame = client_.Grab();
     ASSERT_TRUE(frame);
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), SimulatedCamera::ExpectedCentreKelvin(),
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), kHotKelvin,
                 0.3);
 
     // The disabled case is refused: the camera stays on case 2.
@@ -672,9 +749,9 @@ TEST_F(CamsimCamera, WindowedFramesHaveExactlyTheirLinesAndNoTrailer)
     const auto frame = client_.Grab();
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->data.size(), size_t(640 * 120 * 2));
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(120)), SimulatedCamera::ExpectedCentreKelvin(), 0.3);
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(120)), kHotKelvin, 0.3);
     // The last line is image (background), not a record.
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Pixel(119, 5)), SimulatedCamera::Scene().background, 1.0);
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Pixel(119, 5)), kBackgroundKelvin, 1.0);
 }
 
 TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
@@ -693,6 +770,40 @@ TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
     EXPECT_LT(topMinusBottom(), -20);
     ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
     EXPECT_TRUE(WaitFor([&] { return topMinusBottom() > 20; }, 2000));
+}
+
+TEST_F(CamsimCamera, SceneChangesWhileStreamingAndFollowsTheFlip)
+{
+    ASSERT_TRUE(Serve(3));
+    const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
+    camera_->SetScene(Scene::Still(300.0).AddRectangle(320.0, 10, 20, 30, 15));
+    ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
+    // Sent rotated by 180 degrees: the rectangle's top-left pixel arrives at the bottom right.
+    const int row = rows - 1 - 20, column = w - 1 - 10;
+    ASSERT_TRUE(WaitFor([&] { return std::abs(camera_->ExpectedKelvin(row, column).value_or(0) - 320.0) < 0.005; },
+                        2000));
+    EXPECT_NEAR(camera_->ExpectedKelvin(20, 10).value_or(0), 300.0, 0.005);
+    ASSERT_TRUE(client_.StartStream());
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    const ReaderInputs in = LoadReader(client_, 3);
+    EXPECT_EQ(frame->Pixel(row, column), camera_->ExpectedRawValue(row, column));
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(row, column)), 320.0, 0.05);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(20, 10)), 300.0, 0.05);
+
+    // A new scene shows within a few frames.
+    camera_->SetScene(Scene::Still(310.0));
+    const auto wanted = camera_->ExpectedRawValue(row, column);
+    ASSERT_TRUE(wanted);
+    EXPECT_NE(*wanted, frame->Pixel(row, column));
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+        const auto next = client_.Grab();
+        ASSERT_TRUE(next);
+        shown = next->Pixel(row, column) == *wanted && next->Pixel(0, 0) == *wanted;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_NEAR(ReaderKelvin(in, *wanted), 310.0, 0.05);
 }
 
 TEST_F(CamsimCamera, FocusAndNucCommandsAct)
