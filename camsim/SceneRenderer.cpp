@@ -38,6 +38,8 @@ const std::array<int8_t, kNoiseSize>& Noise()
 
 uint16_t FieldIndex(double kelvin)
 {
+    if (std::isnan(kelvin))
+        return 0;
     return uint16_t(std::clamp(std::lround((kelvin - kFieldBase) / kFieldStep), 0L, long(kTableSize - 1)));
 }
 

@@ -66,6 +66,11 @@ public:
     // (no GVCP traffic). Names are GenICam feature names; false / nullopt for an unknown name or
     // a feature of another kind. Indexed features (by "CurrentPort" or "QueryCase") use the
     // index held in the camera at the time of the call.
+    // Width, Height, PixelFormat and IRFormat beyond what the camera can take (outside the range, a
+    // value it does not list) are only reported: the camera goes on streaming as before, and reports
+    // the value (its low 32 bits) until one it can take is set. SetInteger("PayloadSize", n) makes it
+    // report n instead of the size of its geometry; a negative n ends that. Clients writing these
+    // features over GVCP get a width or height clamped to the range and an unlisted value refused.
     std::optional<int64_t> GetInteger(const std::string& feature) const;
     std::optional<double> GetFloat(const std::string& feature) const;
     bool SetInteger(const std::string& feature, int64_t value);

@@ -76,6 +76,24 @@ public:
     }
 
     ArvCamera* Camera() const { return camera_; }
+
+    // Range checks off: feature writes reach the camera whatever the description allows.
+    void AllowOutOfRangeWrites() { arv_device_set_range_check_policy(device_, ARV_RANGE_CHECK_POLICY_DISABLE); }
+
+    // A register written and read by address, past the features.
+    bool WriteRegister(uint32_t address, uint32_t value)
+    {
+        GError* error = nullptr;
+        arv_device_write_register(device_, address, value, &error);
+        return Ok(error);
+    }
+    std::optional<uint32_t> ReadRegister(uint32_t address)
+    {
+        GError* error = nullptr;
+        guint32 v = 0;
+        arv_device_read_register(device_, address, &v, &error);
+        return Result(error, uint32_t(v));
+    }
     ArvDevice* Device() const { return device_; }
 
     std::optional<int64_t> Integer(const char* name)

@@ -514,6 +514,71 @@ TEST_P(CamsimFamily, StillSceneReadsBackAsSetInEveryPixelFormat)
     }
 }
 
+// Frames of the camera's full geometry whose centre holds what the camera says it renders there.
+bool IsValidFrame(const std::optional<Frame>& frame, const SimulatedCamera& camera)
+{
+    const int w = camera.SensorWidth(), h = camera.SensorHeight(), rows = camera.ImageRows();
+    return frame && frame->width == w && frame->height == h && frame->data.size() == size_t(w) * h * 2 &&
+           frame->Value(rows / 2, w / 2) == camera.ExpectedRawValue(rows / 2, w / 2);
+}
+
+bool ValidFrameWithin(CameraClient& client, const SimulatedCamera& camera, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        if (IsValidFrame(client.Grab(), camera))
+            return true;
+    return false;
+}
+
+TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayValid)
+{
+    const int family = GetParam();
+    const int64_t w = camera_->SensorWidth(), h = camera_->SensorHeight();
+    const int64_t format = camera_->PixelFormat();
+    camera_->SetScene(Scene::Still(300.0).AddDisc(330.0, w / 2.0, camera_->ImageRows() / 2.0, 5.0));
+    ConfigureAsViewer();
+    ASSERT_TRUE(client_.StartStream());
+    ASSERT_TRUE(ValidFrameWithin(client_, *camera_, 5));
+
+    // Through the features, with the client's range checks off. Aravis itself refuses an enumeration
+    // value its description does not list; whatever gets through, the camera clamps or refuses.
+    client_.AllowOutOfRangeWrites();
+    struct Write {
+        const char* feature;
+        int64_t value;
+        int64_t readBack;
+    };
+    const Write writes[] = {
+        {"Width", 65536, w},          {"Height", 32768, h},    {"Width", 0, 1},  {"Height", -5, 1},
+        {"PixelFormat", 0x12345678, format}, {"IRFormat", 7, 0}, {"Width", w, w}, {"Height", h, h},
+    };
+    for (const Write& c : writes) {
+        const bool written = client_.SetInteger(c.feature, c.value);
+        EXPECT_TRUE(written || std::string(c.feature) == "PixelFormat" || std::string(c.feature) == "IRFormat")
+            << c.feature << " " << c.value;
+        EXPECT_EQ(client_.Integer(c.feature), c.readBack) << c.feature << " " << c.value;
+    }
+    EXPECT_EQ(client_.Integer("PayloadSize"), w * h * 2);
+    EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20));
+
+    // Straight to the registers, past the features: 65536 x 32768 x 2 bytes wraps to 0 in the
+    // fake camera's 32-bit size check, so frames are filled for it. Written over and over for a
+    // while, so that frames are filled while the camera still holds it; then the camera puts its
+    // registers right and streams on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(client_.WriteRegister(0x104, 32768));
+        ASSERT_TRUE(client_.WriteRegister(0x100, 65536));
+    }
+    ASSERT_TRUE(client_.WriteRegister(0x128, 0xDEADBEEF));
+    EXPECT_TRUE(WaitFor([&] {
+        return client_.ReadRegister(0x100) == uint32_t(w) && client_.ReadRegister(0x104) == uint32_t(h) &&
+               client_.ReadRegister(0x128) == uint32_t(format);
+    }, 2000));
+    EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20)) << "family " << family;
+    EXPECT_TRUE(camera_->IsRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, CamsimFamily, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "Family" + std::to_string(info.param); });
 
@@ -770,6 +835,44 @@ TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
     EXPECT_LT(topMinusBottom(), -20);
     ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
     EXPECT_TRUE(WaitFor([&] { return topMinusBottom() > 20; }, 2000));
+}
+
+TEST_F(CamsimCamera, ReportsWhatTestsSetBeyondItsDescriptionAndStreamsOn)
+{
+    ASSERT_TRUE(Serve(0));
+    camera_->SetScene(Scene::Still(300.0).AddDisc(330.0, 160.0, 120.0, 5.0));
+    ASSERT_TRUE(client_.StartStream());
+    ASSERT_TRUE(ValidFrameWithin(client_, *camera_, 5));
+
+    // A camera that reports a geometry it cannot send: 65536 x 32768 x 2 bytes does not fit 32 bits.
+    struct Report {
+        const char* feature;
+        int64_t value;
+    };
+    const Report reports[] = {{"Width", 65536}, {"Height", 32768}, {"PixelFormat", 0x12345678}, {"IRFormat", 7}};
+    for (const Report& r : reports) {
+        ASSERT_TRUE(camera_->SetInteger(r.feature, r.value)) << r.feature;
+        EXPECT_EQ(camera_->GetInteger(r.feature), r.value) << r.feature;
+        EXPECT_EQ(client_.Integer(r.feature), r.value) << r.feature;
+    }
+    EXPECT_EQ(client_.Integer("PayloadSize"), int64_t(65536) * 32768 * ((0x12345678 >> 16) & 0xFF) / 8);
+    ASSERT_TRUE(camera_->SetInteger("PayloadSize", 0));
+    EXPECT_EQ(client_.Integer("PayloadSize"), 0);
+    EXPECT_EQ(camera_->GetInteger("PayloadSize"), 0);
+    // It goes on sending what it sent.
+    EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 5));
+
+    // Values it can take end the reports.
+    ASSERT_TRUE(camera_->SetInteger("Width", 320));
+    ASSERT_TRUE(camera_->SetInteger("Height", 246));
+    ASSERT_TRUE(camera_->SetInteger("PixelFormat", 0x01100007));   // Mono16
+    ASSERT_TRUE(camera_->SetInteger("IRFormat", 0));
+    ASSERT_TRUE(camera_->SetInteger("PayloadSize", -1));
+    EXPECT_EQ(client_.Integer("Width"), 320);
+    EXPECT_EQ(client_.Integer("Height"), 246);
+    EXPECT_EQ(client_.String("PixelFormat"), "Mono16");
+    EXPECT_EQ(client_.Integer("IRFormat"), 0);
+    EXPECT_EQ(client_.Integer("PayloadSize"), 320 * 246 * 2);
 }
 
 TEST_F(CamsimCamera, SceneChangesWhileStreamingAndFollowsTheFlip)
