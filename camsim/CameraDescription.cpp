@@ -46,6 +46,41 @@ const char* AccessText(FeatureAccess a)
     return a == FeatureAccess::ReadOnly ? "RO" : "RW";
 }
 
+void IntReg(std::ostringstream& x, const std::string& name, uint32_t address, uint32_t length, FeatureAccess access)
+{
+    x << "<IntReg Name=\"" << name << "\" NameSpace=\"Custom\">\n  <Address>" << Hex(address) << "</Address>\n"
+      << "  <Length>" << length << "</Length>\n  <AccessMode>" << AccessText(access) << "</AccessMode>\n"
+      << "  <pPort>Device</pPort>\n  <Sign>Unsigned</Sign>\n  <Endianess>BigEndian</Endianess>\n</IntReg>\n";
+}
+
+// The start of a formula giving a feature's reported value where one is set (SHOWN: its register).
+const char* const kReportedOr = "(SHOWN &gt;&gt; 32) ? (SHOWN &amp; 0xFFFFFFFF) : ";
+
+// A feature's register behind a converter "<name>Converter": what a client writes is clamped to the
+// feature's range (an integer) or refused when not listed (an enumeration keeps its value); what it
+// reads is the reported value where one is set, else the register.
+void GuardedRegister(std::ostringstream& x, const Feature& f, const std::string& regName)
+{
+    std::string to;
+    if (f.kind == FeatureKind::Enumeration) {
+        for (const EnumEntry& e : f.entries)
+            to += (to.empty() ? "(FROM = " : " || (FROM = ") + std::to_string(e.value) + ")";
+        to += " ? FROM : OLD";
+    } else {
+        const std::string lo = std::to_string(int64_t(f.min));
+        const std::string hi = std::to_string(int64_t(f.max));
+        to = "FROM &lt; " + lo + " ? " + lo + " : (FROM &gt; " + hi + " ? " + hi + " : FROM)";
+    }
+    const std::string name = Escape(f.name);
+    x << "<IntConverter Name=\"" << name << "Converter\" NameSpace=\"Custom\">\n"
+      << "  <pVariable Name=\"SHOWN\">" << name << "ReportedReg</pVariable>\n"
+      << "  <pVariable Name=\"OLD\">" << regName << "</pVariable>\n"
+      << "  <FormulaTo>" << to << "</FormulaTo>\n  <FormulaFrom>" << kReportedOr << "TO</FormulaFrom>\n"
+      << "  <pValue>" << regName << "</pValue>\n</IntConverter>\n";
+    IntReg(x, regName, f.address, 4, f.access);
+    IntReg(x, name + "ReportedReg", f.reportedAddress, 8, FeatureAccess::ReadOnly);
+}
+
 }  // namespace
 
 CameraDescription::CameraDescription(int family) : family_(family)
@@ -227,7 +262,12 @@ void CameraDescription::AddStandard()
     bootInt("GevCurrentIPAddress", reg::CurrentIp, 4);
     bootInt("GevMACAddress", reg::MacHigh, 8);
 
-    // Hand-written in the XML (fixed registers of the fake camera, swiss knife, masked registers).
+    // Hand-written in the XML (fixed registers of the fake camera, converters, swiss knife, masked
+    // registers). Width, Height and PixelFormat (and IRFormat) reach their registers through
+    // converters that clamp a width or height to the camera's range and refuse a value it does not
+    // list, so that a client's write never sizes a frame beyond the camera. Each of them, and
+    // PayloadSize, also has a 64-bit register of ours with a value the camera reports instead (bit 32
+    // set: the low 32 bits are reported), for tests that need a camera reporting what it cannot send.
     for (const char* name : {"Width", "Height", "PixelFormat", "AcquisitionMode", "AcquisitionStart",
                              "AcquisitionStop", "PayloadSize", "GevSCPSPacketSize", "GevSCPSFireTestPacket",
                              "GevSCPHostPort", "GevSCDA", "GevHeartbeatTimeout"}) {
@@ -235,20 +275,29 @@ void CameraDescription::AddStandard()
         f.name = name;
         f.standardXml = true;
         f.category = "Standard";
-        if (f.name == "Width") {
-            f.address = reg::Width;
+        if (f.name == "Width" || f.name == "Height") {
+            f.address = f.name == "Width" ? reg::Width : reg::Height;
             f.kind = FeatureKind::Integer;
-        } else if (f.name == "Height") {
-            f.address = reg::Height;
-            f.kind = FeatureKind::Integer;
+            f.hasRange = true;
+            f.min = 1;
+            f.max = f.name == "Width" ? geometry_.width : geometry_.height;
+            f.reportedAddress = Allocate(8);
         } else if (f.name == "PixelFormat") {
             f.address = reg::PixelFormat;
             f.kind = FeatureKind::Enumeration;
+            f.entries = {{"Mono8", kMono8}};
+            if (family_ == 2)
+                f.entries.push_back({"Mono14", kMono14});
+            f.entries.push_back({"Mono16", kMono16});
+            f.reportedAddress = Allocate(8);
         } else if (f.name == "AcquisitionMode") {
             f.address = reg::AcquisitionMode;
             f.kind = FeatureKind::Enumeration;
         } else if (f.name == "AcquisitionStart" || f.name == "AcquisitionStop") {
             f.kind = FeatureKind::Command;
+        } else if (f.name == "PayloadSize") {
+            f.access = FeatureAccess::ReadOnly;
+            f.reportedAddress = Allocate(8);
         }
         Add(std::move(f));
     }
@@ -296,10 +345,11 @@ void CameraDescription::AddRadiometryGainOffset()
     }
     AddEnum("AcquisitionControl", "IRFrameRate", rw, rateEntries, defaultRateValue_);
     if (family_ == 3)
-        AddEnum("ImageFormatControl", "IRFormat", rw, {{"Radiometric", 0}}, 0);
+        AddEnum("ImageFormatControl", "IRFormat", rw, {{"Radiometric", 0}}, 0).reportedAddress = Allocate(8);
     else
         AddEnum("ImageFormatControl", "IRFormat", rw,
-                {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0);
+                {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
+            .reportedAddress = Allocate(8);
     if (family_ == 1)
         AddEnum("ImageFormatControl", "IRWindowing", rw, {{"Off", 0}, {"Half", 1}, {"Quarter", 2}}, 0);
     if (family_ == 3)
@@ -334,7 +384,8 @@ void CameraDescription::AddRadiometryOffset()
     AddEnum("AcquisitionControl", "SensorFrameRate", ro, {{"Rate30Hz", 0}, {"Rate60Hz", 4}}, 4);
     AddEnum("AcquisitionControl", "SensorVideoStandard", rw, {{"Hz30", 0}, {"Hz60", 4}}, defaultRateValue_);
     AddEnum("ImageFormatControl", "IRFormat", rw,
-            {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0);
+            {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
+        .reportedAddress = Allocate(8);
     AddEnum("ImageFormatControl", "TemperatureLinearMode", rw, {{"Off", 0}, {"On", 1}}, 0);
     AddEnum("ImageFormatControl", "TemperatureLinearResolution", rw, {{"Low", 0}, {"High", 1}}, 1);
     AddEnum("ImageFormatControl", "DigitalOutput", rw,
@@ -462,6 +513,14 @@ void CameraDescription::AddPlcFamily3()
     AddInteger("EventControl", "PlcEventQueueLutInputs", FeatureAccess::ReadOnly, 0, 0, 2147483647);
 }
 
+bool CameraDescription::OffersPixelFormat(uint32_t value) const
+{
+    for (const EnumEntry& e : Find("PixelFormat")->entries)
+        if (uint32_t(e.value) == value)
+            return true;
+    return false;
+}
+
 const Feature* CameraDescription::Find(const std::string& name) const
 {
     auto it = byName_.find(name);
@@ -524,21 +583,21 @@ std::string CameraDescription::GenerateXml() const
           << "  <Endianess>BigEndian</Endianess>\n</IntReg>\n";
     };
 
-    // Standard features on the fake camera's own registers.
-    const auto& g = geometry_;
-    x << "<Integer Name=\"Width\" NameSpace=\"Standard\">\n  <pValue>WidthReg</pValue>\n  <Min>1</Min>\n"
-      << "  <Max>" << g.width << "</Max>\n  <Inc>1</Inc>\n</Integer>\n";
-    intReg("WidthReg", reg::Width, 4, FeatureAccess::ReadWrite, false, "", 0);
-    x << "<Integer Name=\"Height\" NameSpace=\"Standard\">\n  <pValue>HeightReg</pValue>\n  <Min>1</Min>\n"
-      << "  <Max>" << g.height << "</Max>\n  <Inc>1</Inc>\n</Integer>\n";
-    intReg("HeightReg", reg::Height, 4, FeatureAccess::ReadWrite, false, "", 0);
-    x << "<Enumeration Name=\"PixelFormat\" NameSpace=\"Standard\">\n"
-      << "  <EnumEntry Name=\"Mono8\" NameSpace=\"Standard\"><Value>" << kMono8 << "</Value></EnumEntry>\n";
-    if (family_ == 2)
-        x << "  <EnumEntry Name=\"Mono14\" NameSpace=\"Standard\"><Value>" << kMono14 << "</Value></EnumEntry>\n";
-    x << "  <EnumEntry Name=\"Mono16\" NameSpace=\"Standard\"><Value>" << kMono16 << "</Value></EnumEntry>\n"
-      << "  <pValue>PixelFormatReg</pValue>\n</Enumeration>\n";
-    intReg("PixelFormatReg", reg::PixelFormat, 4, FeatureAccess::ReadWrite, false, "", 0);
+    // Standard features on the fake camera's own registers; the reported values on ours.
+    for (const char* name : {"Width", "Height"}) {
+        const Feature& f = *Find(name);
+        x << "<Integer Name=\"" << name << "\" NameSpace=\"Standard\">\n  <pValue>" << name
+          << "Converter</pValue>\n  <Min>" << int64_t(f.min) << "</Min>\n  <Max>" << int64_t(f.max)
+          << "</Max>\n  <Inc>1</Inc>\n</Integer>\n";
+        GuardedRegister(x, f, std::string(name) + "Reg");
+    }
+    const Feature& format = *Find("PixelFormat");
+    x << "<Enumeration Name=\"PixelFormat\" NameSpace=\"Standard\">\n";
+    for (const EnumEntry& e : format.entries)
+        x << "  <EnumEntry Name=\"" << e.name << "\" NameSpace=\"Standard\"><Value>" << e.value
+          << "</Value></EnumEntry>\n";
+    x << "  <pValue>PixelFormatConverter</pValue>\n</Enumeration>\n";
+    GuardedRegister(x, format, "PixelFormatReg");
     x << "<Enumeration Name=\"AcquisitionMode\" NameSpace=\"Standard\">\n"
          "  <EnumEntry Name=\"Continuous\" NameSpace=\"Standard\"><Value>1</Value></EnumEntry>\n"
          "  <EnumEntry Name=\"SingleFrame\" NameSpace=\"Standard\"><Value>2</Value></EnumEntry>\n"
@@ -553,7 +612,10 @@ std::string CameraDescription::GenerateXml() const
     x << "<IntSwissKnife Name=\"PayloadSize\" NameSpace=\"Standard\">\n"
          "  <pVariable Name=\"WIDTH\">Width</pVariable>\n  <pVariable Name=\"HEIGHT\">Height</pVariable>\n"
          "  <pVariable Name=\"PIXELFORMAT\">PixelFormat</pVariable>\n"
-         "  <Formula>WIDTH * HEIGHT * ((PIXELFORMAT&gt;&gt;16)&amp;0xFF) / 8</Formula>\n</IntSwissKnife>\n";
+         "  <pVariable Name=\"SHOWN\">PayloadSizeReportedReg</pVariable>\n"
+      << "  <Formula>" << kReportedOr << "WIDTH * HEIGHT * ((PIXELFORMAT&gt;&gt;16)&amp;0xFF) / 8</Formula>\n"
+         "</IntSwissKnife>\n";
+    intReg("PayloadSizeReportedReg", Find("PayloadSize")->reportedAddress, 8, FeatureAccess::ReadOnly, false, "", 0);
     // Stream channel 0 registers of the bootstrap area.
     x << "<Integer Name=\"GevSCPSPacketSize\" NameSpace=\"Standard\">\n  <pValue>GevSCPSPacketSizeReg</pValue>\n"
          "  <Min>576</Min>\n  <Max>9000</Max>\n  <Inc>4</Inc>\n</Integer>\n"
@@ -612,6 +674,11 @@ std::string CameraDescription::GenerateXml() const
             for (const auto& e : f.entries)
                 x << "  <EnumEntry Name=\"" << Escape(e.name) << "\" NameSpace=\"Custom\"><Value>" << e.value
                   << "</Value></EnumEntry>\n";
+            if (f.reportedAddress != 0) {
+                x << "  <pValue>" << name << "Converter</pValue>\n</Enumeration>\n";
+                GuardedRegister(x, f, regName);
+                break;
+            }
             x << "  <pValue>" << regName << "</pValue>\n</Enumeration>\n";
             intReg(regName, f.address, 4, f.access, false, f.indexedBy, 4);
             break;

@@ -37,6 +37,7 @@ struct Feature {
     std::string initString;
     bool bootstrap = false;     // lives in the standard bootstrap area, written by the camera itself
     bool standardXml = false;   // emitted by a hand-written XML fragment
+    uint32_t reportedAddress = 0;   // register of a value reported instead of the real one (0 there: none)
 };
 
 // Register addresses of the standard registers the fake camera itself uses.
@@ -90,6 +91,8 @@ public:
     const FamilyGeometry& Geometry() const { return geometry_; }
     const std::vector<Feature>& Features() const { return features_; }
     const Feature* Find(const std::string& name) const;
+    // Whether "PixelFormat" lists the value: Mono8 and Mono16, and Mono14 on family 2.
+    bool OffersPixelFormat(uint32_t value) const;
 
     // Frame rate in Hz selected by a value of the family's rate feature; 0 for an unknown value.
     double RateForValue(int64_t value) const;

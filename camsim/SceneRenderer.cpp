@@ -15,11 +15,12 @@ static_assert(std::endian::native == std::endian::little, "frames are written as
 
 namespace {
 
-constexpr double kFieldBase = 200.0;   // kelvin at table index 0
-constexpr double kFieldStep = 0.01;    // kelvin per table step
-constexpr int kTableSize = 20001;      // 200 K .. 400 K
-constexpr double kOrbitSeconds = 40.0; // one turn of the cold object
+constexpr double kFieldBase = kSceneMinKelvin;   // kelvin at table index 0
+constexpr double kFieldStep = 0.01;               // kelvin per table step
+constexpr int kTableSize = int((kSceneMaxKelvin - kSceneMinKelvin) / kFieldStep + 0.5) + 1;
 constexpr size_t kNoiseSize = 4096;
+
+static_assert(kTableSize <= 65536, "field indices are 16-bit");
 
 // Noise in table steps (0.01 K): a little sensor noise, standard deviation 0.03 K.
 const std::array<int8_t, kNoiseSize>& Noise()
@@ -37,7 +38,46 @@ const std::array<int8_t, kNoiseSize>& Noise()
 
 uint16_t FieldIndex(double kelvin)
 {
+    if (std::isnan(kelvin))
+        return 0;
     return uint16_t(std::clamp(std::lround((kelvin - kFieldBase) / kFieldStep), 0L, long(kTableSize - 1)));
+}
+
+PlacedObject Place(const SceneObject& o, int width, int rows, double seconds)
+{
+    // Image units: x and widths scale with the width, everything else with the pixel rows.
+    const double sx = o.units == SceneUnits::Image ? width : 1.0;
+    const double sy = o.units == SceneUnits::Image ? rows : 1.0;
+    PlacedObject p;
+    p.shape = o.shape;
+    p.index = FieldIndex(o.kelvin);
+    p.cx = o.x * sx;
+    p.cy = o.y * sy;
+    if (o.Moves()) {
+        const double angle = o.orbitPhase + 2.0 * M_PI * seconds / o.orbitSeconds;
+        p.cx += o.orbitRadius * sy * std::cos(angle);
+        p.cy += o.orbitRadius * sy * std::sin(angle);
+    }
+    double reachX = 0, reachY = 0;
+    if (o.shape == SceneObject::Shape::Disc) {
+        p.radius = std::max(o.radius * sy, o.minRadius);
+        p.edge = p.radius * std::max(o.softEdge, 0.0);
+        reachX = reachY = p.radius + p.edge;
+    } else {
+        p.halfWidth = std::max(o.width * sx, 0.0) / 2.0;
+        p.halfHeight = std::max(o.height * sy, 0.0) / 2.0;
+        p.edge = std::min(p.halfWidth, p.halfHeight) * std::max(o.softEdge, 0.0);
+        reachX = p.halfWidth + p.edge;
+        reachY = p.halfHeight + p.edge;
+    }
+    // Pixels whose centres (x + 0.5, y + 0.5) may lie within reach; far-off objects touch none.
+    auto first = [](double from, int size) { return int(std::clamp(std::ceil(from - 0.5), 0.0, double(size))); };
+    auto last = [](double to, int size) { return int(std::clamp(std::floor(to - 0.5), -1.0, double(size - 1))); };
+    p.left = first(p.cx - reachX, width);
+    p.right = last(p.cx + reachX, width);
+    p.top = first(p.cy - reachY, rows);
+    p.bottom = last(p.cy + reachY, rows);
+    return p;
 }
 
 void PutU16(std::vector<uint8_t>& b, size_t at, uint32_t v)
@@ -91,48 +131,133 @@ int64_t TriggerInputs::FallingEdges(int input, double from, double to, double hz
     return int64_t(std::floor(Periods(input, to, hz) - 0.5)) - int64_t(std::floor(Periods(input, from, hz) - 0.5));
 }
 
-RenderState::RenderState(const RenderSettings& settings) : settings_(settings)
+uint16_t PlacedObject::Paint(int x, int y, uint16_t beneath) const
+{
+    const double dx = x + 0.5 - cx;
+    const double dy = y + 0.5 - cy;
+    double d;   // distance outside the shape
+    if (shape == SceneObject::Shape::Disc) {
+        const double d2 = dx * dx + dy * dy;
+        if (d2 <= radius * radius)
+            return index;
+        d = std::sqrt(d2) - radius;
+    } else {
+        const double ox = std::max(std::abs(dx) - halfWidth, 0.0);
+        const double oy = std::max(std::abs(dy) - halfHeight, 0.0);
+        if (ox == 0 && oy == 0)
+            return index;
+        d = std::hypot(ox, oy);
+    }
+    if (d >= edge)
+        return beneath;
+    const double f = d / edge;
+    return uint16_t(std::lround(index + (double(beneath) - index) * f));
+}
+
+RenderState::RenderState(const RenderSettings& settings, const Scene& scene) : settings_(settings), scene_(scene)
 {
     maxValue_ = settings_.pixelFormat == kMono14 ? 16383 : 65535;
+    firstLive_ = scene_.objects.size();
+    for (size_t k = 0; k < scene_.objects.size(); ++k)
+        if (scene_.objects[k].Moves()) {
+            firstLive_ = k;
+            break;
+        }
     BuildField();
     BuildTable();
     BuildTrailer();
 }
 
+int RenderState::Rows() const
+{
+    return std::max(std::min(settings_.imageRows, settings_.height), 0);
+}
+
 void RenderState::BuildField()
 {
-    const int w = settings_.width;
-    const int rows = std::min(settings_.imageRows, settings_.height);
-    field_.assign(size_t(std::max(w, 0)) * size_t(std::max(rows, 0)), 0);
-    if (w <= 0 || rows <= 0)
+    const int w = std::max(settings_.width, 0);
+    const int rows = Rows();
+    field_.assign(size_t(w) * size_t(rows), 0);
+    if (w == 0 || rows == 0)
         return;
-    const double cx = w / 2.0;
-    const double cy = rows / 2.0;
-    // The hot object: a plateau around the centre with a soft edge.
-    const double hotRadius = std::max(rows / 6.0, 4.0);
-    const double hotEdge = hotRadius * 1.5;
     for (int y = 0; y < rows; ++y) {
-        // A gentle vertical gradient of the background, +-0.5 K.
-        const double background = kBackgroundKelvin + (double(y) / rows - 0.5);
-        for (int x = 0; x < w; ++x) {
-            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            double t = background;
-            if (d <= hotRadius)
-                t = kHotKelvin;
-            else if (d < hotEdge)
-                t = kHotKelvin + (background - kHotKelvin) * (d - hotRadius) / (hotEdge - hotRadius);
-            field_[size_t(y) * w + x] = FieldIndex(t);
-        }
+        const uint16_t background =
+            FieldIndex(scene_.backgroundKelvin + scene_.backgroundGradient * (double(y) / rows - 0.5));
+        std::fill_n(field_.begin() + ptrdiff_t(size_t(y) * w), w, background);
     }
-    coldRadius_ = std::max(int(rows / 10), 2);
-    orbitRadius_ = rows * 0.36;
+    // The still objects before the first moving one, painted once.
+    for (size_t k = 0; k < firstLive_; ++k) {
+        const PlacedObject p = Place(scene_.objects[k], w, rows, 0.0);
+        for (int y = p.top; y <= p.bottom; ++y)
+            for (int x = p.left; x <= p.right; ++x) {
+                uint16_t& f = field_[size_t(y) * w + x];
+                f = p.Paint(x, y, f);
+            }
+    }
+}
+
+std::vector<PlacedObject> RenderState::PlaceLive(double seconds) const
+{
+    std::vector<PlacedObject> live;
+    live.reserve(scene_.objects.size() - firstLive_);
+    for (size_t k = firstLive_; k < scene_.objects.size(); ++k)
+        live.push_back(Place(scene_.objects[k], settings_.width, Rows(), seconds));
+    return live;
+}
+
+uint16_t RenderState::Compose(size_t i, int x, int y, const std::vector<PlacedObject>& live) const
+{
+    uint16_t index = field_[i];
+    for (const PlacedObject& p : live)
+        if (x >= p.left && x <= p.right && y >= p.top && y <= p.bottom)
+            index = p.Paint(x, y, index);
+    return index;
+}
+
+std::optional<uint16_t> RenderState::IndexAt(int row, int column, double seconds) const
+{
+    const int w = settings_.width;
+    const int rows = Rows();
+    if (row < 0 || row >= rows || column < 0 || column >= w || field_.empty())
+        return std::nullopt;
+    if (settings_.flip) {
+        row = rows - 1 - row;
+        column = w - 1 - column;
+    }
+    return Compose(size_t(row) * w + column, column, row, PlaceLive(seconds));
+}
+
+std::optional<double> RenderState::KelvinAt(int row, int column, double seconds) const
+{
+    const auto index = IndexAt(row, column, seconds);
+    if (!index)
+        return std::nullopt;
+    return kFieldBase + *index * kFieldStep;
+}
+
+std::optional<uint32_t> RenderState::ValueAt(int row, int column, double seconds) const
+{
+    const auto index = IndexAt(row, column, seconds);
+    if (!index)
+        return std::nullopt;
+    const int shift = BytesPerPixel(settings_.pixelFormat) == 1 ? 8 : 0;
+    return uint32_t(table_[*index]) >> shift;
 }
 
 void RenderState::BuildTable()
 {
     table_.resize(kTableSize);
+    if (settings_.meaning == PixelMeaning::Linear) {
+        for (int k = 0; k < kTableSize; ++k)
+            table_[k] = uint16_t(ValueForKelvin(kFieldBase + k * kFieldStep));
+        return;
+    }
+    // The same values as ValueForKelvin, with gain and compensation formed once.
+    const SignalModel& m = settings_.signal;
+    const double g = m.Gain();
+    const double q = m.Compensation();
     for (int k = 0; k < kTableSize; ++k)
-        table_[k] = uint16_t(ValueForKelvin(kFieldBase + k * kFieldStep));
+        table_[k] = uint16_t(m.SignalForKelvin(kFieldBase + k * kFieldStep, maxValue_, g, q));
 }
 
 uint32_t RenderState::ValueForKelvin(double t) const
@@ -227,7 +352,6 @@ void RenderState::Render(uint8_t* data, size_t size, double seconds, double prev
     const RenderSettings& st = settings_;
     const int bpp = BytesPerPixel(st.pixelFormat);
     const int w = st.width;
-    const int rows = std::min(st.imageRows, st.height);
     const size_t pixels = field_.size();
     const size_t imageBytes = pixels * size_t(bpp);
     if (bpp < 1 || bpp > 2 || imageBytes > size) {
@@ -237,28 +361,26 @@ void RenderState::Render(uint8_t* data, size_t size, double seconds, double prev
 
     const auto& noise = Noise();
     const size_t start = (size_t(frameId) * 2654435761u) % kNoiseSize;
+    const bool noisy = scene_.noise;
     auto valueAt = [&](size_t i, uint16_t idx) -> uint16_t {
+        if (!noisy)
+            return table_[idx];
         int k = int(idx) + noise[(start + i) % kNoiseSize];
         return table_[size_t(std::clamp(k, 0, kTableSize - 1))];
     };
-
-    // The cold object, circling slowly around the centre.
-    const double angle = 2.0 * M_PI * seconds / kOrbitSeconds;
-    const int coldX = int(std::lround(w / 2.0 + orbitRadius_ * std::cos(angle)));
-    const int coldY = int(std::lround(rows / 2.0 + orbitRadius_ * std::sin(angle)));
-    const uint16_t coldIdx = FieldIndex(kColdKelvin);
-    const int r2 = coldRadius_ * coldRadius_;
+    const std::vector<PlacedObject> live = PlaceLive(seconds);
 
     auto render = [&](auto* out) {
         using T = std::remove_pointer_t<decltype(out)>;
         const int shift = sizeof(T) == 1 ? 8 : 0;
         for (size_t i = 0; i < pixels; ++i)
             out[i] = T(valueAt(i, field_[i]) >> shift);
-        for (int y = std::max(coldY - coldRadius_, 0); y <= std::min(coldY + coldRadius_, rows - 1); ++y)
-            for (int x = std::max(coldX - coldRadius_, 0); x <= std::min(coldX + coldRadius_, w - 1); ++x)
-                if ((x - coldX) * (x - coldX) + (y - coldY) * (y - coldY) <= r2) {
+        // The moving objects (and whatever the scene paints after them), over their own pixels only.
+        for (const PlacedObject& p : live)
+            for (int y = p.top; y <= p.bottom; ++y)
+                for (int x = p.left; x <= p.right; ++x) {
                     const size_t i = size_t(y) * w + x;
-                    out[i] = T(valueAt(i, coldIdx) >> shift);
+                    out[i] = T(valueAt(i, Compose(i, x, y, live)) >> shift);
                 }
         if (st.flip)
             std::reverse(out, out + pixels);

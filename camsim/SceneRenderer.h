@@ -1,13 +1,15 @@
 #pragma once
 
-// The thermal scene and its rendering into frames. Configure once per camera state (geometry,
-// pixel meaning, constants: a per-pixel temperature field and a temperature-to-value table),
-// then render per frame with table look-ups only.
+// The rendering of a thermal scene into frames. Configure once per camera state and scene
+// (geometry, pixel meaning, constants: a per-pixel temperature field with the still objects and a
+// temperature-to-value table), then render per frame with table look-ups, placing only the moving
+// objects anew.
 
+#include "camsim/Scene.h"
 #include "camsim/SignalModel.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace camsim {
@@ -38,11 +40,27 @@ struct TriggerInputs {
     static int64_t FallingEdges(int input, double from, double to, double hz);
 };
 
+// An object of the scene placed on one image at one time, in pixels.
+struct PlacedObject {
+    SceneObject::Shape shape = SceneObject::Shape::Disc;
+    uint16_t index = 0;           // its temperature as a field index
+    double cx = 0, cy = 0;
+    double radius = 0;            // disc
+    double halfWidth = 0;         // rectangle
+    double halfHeight = 0;
+    double edge = 0;              // width of the soft edge
+    int left = 0, top = 0, right = -1, bottom = -1;   // pixels it may touch, inclusive; empty when right < left
+
+    // The field index of pixel (x, y) with this object painted over `beneath`.
+    uint16_t Paint(int x, int y, uint16_t beneath) const;
+};
+
 class RenderState {
 public:
-    explicit RenderState(const RenderSettings& settings);
+    RenderState(const RenderSettings& settings, const Scene& scene);
 
     const RenderSettings& Settings() const { return settings_; }
+    const Scene& GetScene() const { return scene_; }
     const std::vector<uint8_t>& TrailerTemplate() const { return trailer_; }
 
     // Writes one frame of `seconds` since the camera started into data (size bytes).
@@ -52,23 +70,30 @@ public:
     // Value the camera sends for an object at t kelvin (no noise).
     uint32_t ValueForKelvin(double t) const;
 
+    // What Render writes, without noise, for the pixel at (row, column) of the image as sent (after a
+    // flip; trailer lines excluded), with the moving objects placed at `seconds`: the value in the
+    // pixel format's width, and the scene temperature behind it. nullopt outside the image.
+    std::optional<uint32_t> ValueAt(int row, int column, double seconds) const;
+    std::optional<double> KelvinAt(int row, int column, double seconds) const;
+
 private:
     void BuildField();
     void BuildTable();
     void BuildTrailer();
+    int Rows() const;
+    // The objects painted per frame (the first moving one and all after it), placed at `seconds`.
+    std::vector<PlacedObject> PlaceLive(double seconds) const;
+    // Field index of pixel i = (x, y) with the live objects painted over the still field.
+    uint16_t Compose(size_t i, int x, int y, const std::vector<PlacedObject>& live) const;
+    std::optional<uint16_t> IndexAt(int row, int column, double seconds) const;
 
     RenderSettings settings_;
+    Scene scene_;
+    size_t firstLive_ = 0;          // objects from here on are painted per frame
     uint32_t maxValue_ = 65535;
-    std::vector<uint16_t> field_;   // per pixel: temperature in 0.01 K above kFieldBase
+    std::vector<uint16_t> field_;   // per pixel: temperature in 0.01 K above kSceneMinKelvin
     std::vector<uint16_t> table_;   // value per 0.01 K step
     std::vector<uint8_t> trailer_;
-    int coldRadius_ = 0;
-    double orbitRadius_ = 0;
 };
-
-// The scene in kelvin.
-constexpr double kBackgroundKelvin = 295.0;
-constexpr double kHotKelvin = 340.0;
-constexpr double kColdKelvin = 270.0;
 
 }  // namespace camsim

@@ -61,9 +61,12 @@ double SignalModel::Compensation() const
 
 uint32_t SignalModel::SignalForKelvin(double t, uint32_t maxValue) const
 {
+    return SignalForKelvin(t, maxValue, Gain(), Compensation());
+}
+
+uint32_t SignalModel::SignalForKelvin(double t, uint32_t maxValue, double g, double q) const
+{
     const double w = PlanckRadiance(R, B, F, t);
-    const double g = Gain();
-    const double q = Compensation();
     double s;
     if (g <= 0) {
         s = 0;
@@ -74,14 +77,19 @@ uint32_t SignalModel::SignalForKelvin(double t, uint32_t maxValue) const
         // The reader forms W = ((S - J0) / J1) * G - Q.
         s = J1 * (w + q) / g + J0;
     }
-    // Rounded to the nearest count: the reader then lands within half a count of t.
+    // Rounded to the nearest count: the reader then lands within half a count of t. Parameters a
+    // client set out of all reason (an emissivity of NaN) give 0, not an undefined conversion.
     s = std::round(s);
+    if (std::isnan(s))
+        return 0;
     return uint32_t(std::clamp(s, 0.0, double(maxValue)));
 }
 
 uint32_t LinearCountsForKelvin(double t, double kelvinPerCount, uint32_t maxValue)
 {
     const double c = std::round(t / kelvinPerCount);
+    if (std::isnan(c))
+        return 0;
     return uint32_t(std::clamp(c, 0.0, double(maxValue)));
 }
 

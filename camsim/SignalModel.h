@@ -48,6 +48,8 @@ struct SignalModel {
     // The raw value an object at t kelvin produces, chosen so that the reader's signal-to-temperature
     // conversion with the same constants and parameters gives t back. Clamped to 0..maxValue.
     uint32_t SignalForKelvin(double t, uint32_t maxValue) const;
+    // The same with Gain() and Compensation() formed once by the caller, for a table of many temperatures.
+    uint32_t SignalForKelvin(double t, uint32_t maxValue, double gain, double compensation) const;
 };
 
 // Temperature-linear counts: t / resolution, rounded, clamped to 0..maxValue.

@@ -11,6 +11,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,11 @@ namespace camsim {
 namespace {
 
 constexpr auto kPollPeriod = std::chrono::milliseconds(5);
+// "GevSCPSPacketSize" as the camera describes it.
+constexpr uint32_t kMinPacketSize = 576;
+constexpr uint32_t kMaxPacketSize = 9000;
+// In a register of a reported value: the low 32 bits are reported instead of the real value.
+constexpr uint64_t kReportedFlag = uint64_t(1) << 32;
 
 // Feature values a viewer can change and the camera reacts to, compared between polls.
 bool SameModel(const SignalModel& a, const SignalModel& b)
@@ -83,6 +89,11 @@ public:
     bool SetInteger(const std::string& name, int64_t value);
     bool SetFloat(const std::string& name, double value);
 
+    void SetScene(const Scene& scene);
+    Scene GetScene() const;
+    std::shared_ptr<const RenderState> CurrentState() const;
+    double Seconds() const;
+
     Options options_;
     CameraDescription desc_;
     std::string xml_;
@@ -96,13 +107,28 @@ private:
     void ApplyRate(int64_t value);
     void ApplyCase(int64_t index);
     void ApplyGainMode(int64_t mode);
-    RenderSettings ReadSettings() const;
-    std::shared_ptr<const RenderState> StateFor(int width, int height, uint32_t pixelFormat);
-    double Seconds() const;
+
+    // What the camera streams: Width, Height and PixelFormat as its registers hold them, clamped to
+    // the family's range; a format the family does not offer is refused (the last offered one stays).
+    // Clients' writes through the features arrive clamped already (see the description's converters);
+    // PutRightGeometry corrects a value written straight to the registers.
+    struct Granted {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t pixelFormat = 0;
+    };
+    Granted Grant();
+    void PutRightGeometry();
+    RenderSettings ReadSettings(const Granted& g) const;
+    void PublishLocked();   // builds a state from settings_ and scene_; buildMutex_ held
+    std::shared_ptr<const RenderState> StateFor(const std::shared_ptr<const RenderState>& current, int width,
+                                                int height, uint32_t pixelFormat);
 
     // Register access (the fake camera's memory is big-endian).
     uint32_t ReadU32(uint32_t address) const;
     void WriteU32(uint32_t address, uint32_t value);
+    uint64_t ReadU64(uint32_t address) const;
+    void WriteU64(uint32_t address, uint64_t value);
     double ReadDouble(uint32_t address) const;
     void WriteDouble(uint32_t address, double value);
     void WriteString(uint32_t address, uint32_t length, const std::string& text);
@@ -120,13 +146,24 @@ private:
     std::thread monitor_;
     std::atomic<bool> stopMonitor_{false};
 
-    // Guards state_ and settings_: written by the monitor, read by the fill callback (camera thread).
-    std::mutex stateMutex_;
-    std::shared_ptr<const RenderState> state_;
+    // Guards settings_, scene_ and running_, and lets one builder at a time (the monitor, a caller of
+    // SetScene) build and publish a state. Never taken by the fill callback.
+    mutable std::mutex buildMutex_;
     RenderSettings settings_;
+    Scene scene_;
+    bool running_ = false;
+
+    // Guards state_, the rendering in force: published by the builders, taken by the fill callback
+    // (camera thread) and by the expected-value queries. Held only to copy the pointer.
+    mutable std::mutex stateMutex_;
+    std::shared_ptr<const RenderState> state_;
 
     // Fill-thread only.
     double lastFrameSeconds_ = -1;
+    // A state for a geometry the camera sent before the monitor's state caught up, and the state it
+    // was derived from.
+    std::shared_ptr<const RenderState> fillState_;
+    std::shared_ptr<const RenderState> fillSource_;
 
     // Monitor-thread only: the values seen at the previous poll.
     int64_t lastRate_ = -1;
@@ -140,6 +177,7 @@ private:
     double lastPollSeconds_ = 0;
     double lastTemperatureUpdate_ = -1;
     int64_t eventCount_ = 0;
+    uint32_t grantedFormat_ = 0;
 
     // Our registers kept across Stop/Start, as a camera keeps its settings over a link drop.
     std::vector<uint8_t> savedOwn_;
@@ -147,7 +185,8 @@ private:
     std::vector<uint8_t> savedUserName_;
 };
 
-SimulatedCamera::Impl::Impl(Options options) : options_(std::move(options)), desc_(options_.family)
+SimulatedCamera::Impl::Impl(Options options)
+    : options_(std::move(options)), desc_(options_.family), scene_(options_.scene)
 {
     xml_ = desc_.GenerateXml();
     char path[] = "/tmp/quorvis-camsim-XXXXXX.xml";
@@ -184,6 +223,19 @@ uint32_t SimulatedCamera::Impl::ReadU32(uint32_t address) const
 void SimulatedCamera::Impl::WriteU32(uint32_t address, uint32_t value)
 {
     arv_fake_camera_write_register(fake_, address, value);
+}
+
+uint64_t SimulatedCamera::Impl::ReadU64(uint32_t address) const
+{
+    uint64_t be = 0;
+    arv_fake_camera_read_memory(fake_, address, 8, &be);
+    return GUINT64_FROM_BE(be);
+}
+
+void SimulatedCamera::Impl::WriteU64(uint32_t address, uint64_t value)
+{
+    const uint64_t be = GUINT64_TO_BE(value);
+    arv_fake_camera_write_memory(fake_, address, 8, &be);
 }
 
 double SimulatedCamera::Impl::ReadDouble(uint32_t address) const
@@ -239,10 +291,13 @@ bool SimulatedCamera::Impl::Start()
     startTime_ = std::chrono::steady_clock::now();
     lastFrameSeconds_ = -1;
     InitialiseRegisters();
+    const Granted granted = Grant();
+    PutRightGeometry();
     {
-        std::lock_guard lock(stateMutex_);
-        settings_ = ReadSettings();
-        state_ = std::make_shared<const RenderState>(settings_);
+        std::lock_guard build(buildMutex_);
+        settings_ = ReadSettings(granted);
+        running_ = true;
+        PublishLocked();
     }
     arv_fake_camera_set_fill_pattern(fake_, &Impl::FillCallback, this);
     stopMonitor_ = false;
@@ -268,6 +323,10 @@ void SimulatedCamera::Impl::Stop()
     g_object_unref(gv_);
     gv_ = nullptr;
     fake_ = nullptr;
+    fillState_.reset();
+    fillSource_.reset();
+    std::lock_guard build(buildMutex_);
+    running_ = false;
     std::lock_guard lock(stateMutex_);
     state_.reset();
 }
@@ -335,6 +394,7 @@ void SimulatedCamera::Impl::InitialiseRegisters()
                 arv_fake_camera_write_memory(fake_, reg::Width + off, 4, &savedStandard_[off]);
         arv_fake_camera_write_memory(fake_, reg::UserName, 16, savedUserName_.data());
     }
+    grantedFormat_ = g.pixelFormat;
 
     // The monitor's view of the registers it reacts to starts from what they hold.
     lastRate_ = -1;
@@ -353,14 +413,39 @@ void SimulatedCamera::Impl::InitialiseRegisters()
     }
 }
 
-RenderSettings SimulatedCamera::Impl::ReadSettings() const
+SimulatedCamera::Impl::Granted SimulatedCamera::Impl::Grant()
+{
+    const FamilyGeometry& most = desc_.Geometry();
+    Granted g;
+    g.width = std::clamp<uint32_t>(ReadU32(reg::Width), 1, uint32_t(most.width));
+    g.height = std::clamp<uint32_t>(ReadU32(reg::Height), 1, uint32_t(most.height));
+    if (const uint32_t format = ReadU32(reg::PixelFormat); desc_.OffersPixelFormat(format))
+        grantedFormat_ = format;
+    g.pixelFormat = grantedFormat_;
+    return g;
+}
+
+void SimulatedCamera::Impl::PutRightGeometry()
+{
+    // Each register is read again just before it is corrected, and only a value out of range is
+    // written: a value a client wrote since Grant() read the registers is never undone.
+    const FamilyGeometry& most = desc_.Geometry();
+    if (const uint32_t width = ReadU32(reg::Width); width < 1 || width > uint32_t(most.width))
+        WriteU32(reg::Width, std::clamp<uint32_t>(width, 1, uint32_t(most.width)));
+    if (const uint32_t height = ReadU32(reg::Height); height < 1 || height > uint32_t(most.height))
+        WriteU32(reg::Height, std::clamp<uint32_t>(height, 1, uint32_t(most.height)));
+    if (!desc_.OffersPixelFormat(ReadU32(reg::PixelFormat)))
+        WriteU32(reg::PixelFormat, grantedFormat_);
+}
+
+RenderSettings SimulatedCamera::Impl::ReadSettings(const Granted& granted) const
 {
     RenderSettings s;
     const int family = desc_.Family();
     s.family = family;
-    s.width = int(ReadU32(reg::Width));
-    s.height = int(ReadU32(reg::Height));
-    s.pixelFormat = ReadU32(reg::PixelFormat);
+    s.width = int(granted.width);
+    s.height = int(granted.height);
+    s.pixelFormat = granted.pixelFormat;
     s.triggerHz = options_.triggerHz > 0 ? options_.triggerHz : 1.0;
     const FamilyGeometry& g = desc_.Geometry();
     s.imageRows = g.imageRows;
@@ -418,20 +503,52 @@ RenderSettings SimulatedCamera::Impl::ReadSettings() const
     return s;
 }
 
-std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(int width, int height, uint32_t pixelFormat)
+void SimulatedCamera::Impl::PublishLocked()
+{
+    auto state = std::make_shared<const RenderState>(settings_, scene_);
+    std::lock_guard lock(stateMutex_);
+    state_ = std::move(state);
+}
+
+std::shared_ptr<const RenderState> SimulatedCamera::Impl::CurrentState() const
 {
     std::lock_guard lock(stateMutex_);
-    if (state_ && state_->Settings().width == width && state_->Settings().height == height &&
-        state_->Settings().pixelFormat == pixelFormat)
-        return state_;
-    // The geometry changed since the last poll: render for what the camera sends now.
-    RenderSettings s = settings_;
-    s.width = width;
-    s.height = height;
-    s.pixelFormat = pixelFormat;
-    settings_ = s;
-    state_ = std::make_shared<const RenderState>(s);
     return state_;
+}
+
+void SimulatedCamera::Impl::SetScene(const Scene& scene)
+{
+    std::lock_guard build(buildMutex_);
+    scene_ = scene;
+    if (running_)
+        PublishLocked();
+}
+
+Scene SimulatedCamera::Impl::GetScene() const
+{
+    std::lock_guard build(buildMutex_);
+    return scene_;
+}
+
+std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(const std::shared_ptr<const RenderState>& current,
+                                                                   int width, int height, uint32_t pixelFormat)
+{
+    auto fits = [&](const RenderState& r) {
+        return r.Settings().width == width && r.Settings().height == height && r.Settings().pixelFormat == pixelFormat;
+    };
+    if (fits(*current))
+        return current;
+    // The camera sends a geometry the monitor has not built for yet (a client changed it since the
+    // last poll): render this frame, and any more like it, for what is sent.
+    if (!fillState_ || fillSource_ != current || !fits(*fillState_)) {
+        RenderSettings s = current->Settings();
+        s.width = width;
+        s.height = height;
+        s.pixelFormat = pixelFormat;
+        fillState_ = std::make_shared<const RenderState>(s, current->GetScene());
+        fillSource_ = current;
+    }
+    return fillState_;
 }
 
 void SimulatedCamera::Impl::FillCallback(ArvBuffer* buffer, void* data, guint32, guint32, ArvPixelFormat)
@@ -444,15 +561,22 @@ void SimulatedCamera::Impl::Fill(ArvBuffer* buffer)
     if (!buffer)
         return;
     // The received size is not set yet while the camera fills; the fake camera has checked that
-    // the buffer holds the payload of the geometry it reports.
+    // the buffer holds the payload of the geometry it reports. That check computes in 32 bits, so a
+    // geometry beyond the family's (which only a write straight to the fake camera's registers can
+    // set) leaves the buffer's size unknown: such a frame is left as it is.
     auto* data = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(buffer, nullptr)));
-    const int width = int(arv_buffer_get_image_width(buffer));
-    const int height = int(arv_buffer_get_image_height(buffer));
-    const uint32_t pixelFormat = uint32_t(arv_buffer_get_image_pixel_format(buffer));
-    const size_t size = size_t(width) * size_t(height) * ((pixelFormat >> 16) & 0xFF) / 8;
-    if (!data || size == 0)
+    const auto width = uint32_t(arv_buffer_get_image_width(buffer));
+    const auto height = uint32_t(arv_buffer_get_image_height(buffer));
+    const auto pixelFormat = uint32_t(arv_buffer_get_image_pixel_format(buffer));
+    const FamilyGeometry& most = desc_.Geometry();
+    if (!data || width == 0 || height == 0 || width > uint32_t(most.width) || height > uint32_t(most.height) ||
+        !desc_.OffersPixelFormat(pixelFormat))
         return;
-    auto state = StateFor(width, height, pixelFormat);
+    const size_t size = size_t(width) * height * ((pixelFormat >> 16) & 0xFF) / 8;
+    auto current = CurrentState();
+    if (!current)
+        return;
+    auto state = StateFor(current, int(width), int(height), pixelFormat);
     const double now = Seconds();
     const uint32_t periodUs = ReadU32(reg::FramePeriodUs);
     const double previous = lastFrameSeconds_ < 0 || now - lastFrameSeconds_ > 1.0
@@ -571,9 +695,15 @@ void SimulatedCamera::Impl::Poll()
     }
     if (Has("PlcEquationApply") && ReadU32(Addr("PlcEquationApply")) != 0)
         WriteU32(Addr("PlcEquationApply"), 0);
-    // The test-packet request of stream channel 0 clears itself, as on a real camera.
+    // The test-packet request of stream channel 0 clears itself, as on a real camera. The packet
+    // size stays within what the camera describes: a packet too small for its headers would stall
+    // the stream.
     if (const uint32_t scps = ReadU32(reg::StreamPacketSize); scps & 0x80000000u)
         WriteU32(reg::StreamPacketSize, scps & ~0x80000000u);
+    if (const uint32_t scps = ReadU32(reg::StreamPacketSize);
+        (scps & 0xFFFF) < kMinPacketSize || (scps & 0xFFFF) > kMaxPacketSize)
+        WriteU32(reg::StreamPacketSize,
+                 (scps & 0xFFFF0000u) | std::clamp<uint32_t>(scps & 0xFFFF, kMinPacketSize, kMaxPacketSize));
 
     // Trigger inputs: levels on ports 0 and 1, events where the logic is programmed.
     const double hz = options_.triggerHz > 0 ? options_.triggerHz : 1.0;
@@ -603,12 +733,16 @@ void SimulatedCamera::Impl::Poll()
     }
 
     // Rebuild the rendering when anything it depends on changed.
-    RenderSettings s = ReadSettings();
-    std::lock_guard lock(stateMutex_);
-    if (!SameSettings(s, settings_)) {
-        settings_ = s;
-        state_ = std::make_shared<const RenderState>(s);
+    const Granted granted = Grant();
+    const RenderSettings s = ReadSettings(granted);
+    {
+        std::lock_guard build(buildMutex_);
+        if (!SameSettings(s, settings_)) {
+            settings_ = s;
+            PublishLocked();
+        }
     }
+    PutRightGeometry();
 }
 
 std::optional<int64_t> SimulatedCamera::Impl::GetInteger(const std::string& name) const
@@ -616,13 +750,16 @@ std::optional<int64_t> SimulatedCamera::Impl::GetInteger(const std::string& name
     const Feature* f = desc_.Find(name);
     if (!fake_ || !f || f->kind == FeatureKind::Float || f->kind == FeatureKind::String)
         return std::nullopt;
+    // As the camera reports it: a value set to be reported instead, or the real one.
+    if (f->reportedAddress != 0)
+        if (const uint64_t reported = ReadU64(f->reportedAddress); reported & kReportedFlag)
+            return int64_t(uint32_t(reported));
+    if (name == "PayloadSize")
+        return *GetInteger("Width") * *GetInteger("Height") * ((*GetInteger("PixelFormat") >> 16) & 0xFF) / 8;
     if (f->standardXml && f->address == 0)
         return std::nullopt;
-    if (f->length == 8) {
-        uint64_t be = 0;
-        arv_fake_camera_read_memory(fake_, f->address, 8, &be);
-        return int64_t(GUINT64_FROM_BE(be));
-    }
+    if (f->length == 8)
+        return int64_t(ReadU64(f->address));
     const uint32_t v = ReadU32(AddressOf(*f));
     return f->isSigned ? int64_t(int32_t(v)) : int64_t(v);
 }
@@ -638,9 +775,22 @@ std::optional<double> SimulatedCamera::Impl::GetFloat(const std::string& name) c
 bool SimulatedCamera::Impl::SetInteger(const std::string& name, int64_t value)
 {
     const Feature* f = desc_.Find(name);
-    if (!fake_ || !f || f->kind == FeatureKind::Float || f->kind == FeatureKind::String || f->length != 4)
+    if (!fake_ || !f || f->kind == FeatureKind::Float || f->kind == FeatureKind::String)
         return false;
-    if (f->standardXml && f->address == 0)
+    if (f->reportedAddress != 0) {
+        // What the camera can take it takes; anything else it only reports. A negative PayloadSize
+        // ends the report.
+        const bool payload = f->address == 0;
+        bool sendable = !payload && f->hasRange && value >= f->min && value <= f->max;
+        for (const EnumEntry& e : f->entries)
+            sendable = sendable || e.value == value;
+        if (sendable)
+            WriteU32(f->address, uint32_t(value));
+        const bool report = !sendable && !(payload && value < 0);
+        WriteU64(f->reportedAddress, report ? kReportedFlag | uint32_t(value) : 0);
+        return true;
+    }
+    if (f->length != 4 || (f->standardXml && f->address == 0))
         return false;
     WriteU32(AddressOf(*f), uint32_t(value));
     return true;
@@ -677,8 +827,20 @@ int SimulatedCamera::ImageRows() const { return impl_->desc_.Geometry().imageRow
 uint32_t SimulatedCamera::PixelFormat() const { return impl_->desc_.Geometry().pixelFormat; }
 bool SimulatedCamera::HasTrailer() const { return impl_->desc_.Geometry().trailer; }
 
-SceneTemperatures SimulatedCamera::Scene() { return {kBackgroundKelvin, kHotKelvin, kColdKelvin}; }
-double SimulatedCamera::ExpectedCentreKelvin() { return kHotKelvin; }
+void SimulatedCamera::SetScene(const camsim::Scene& scene) { impl_->SetScene(scene); }
+camsim::Scene SimulatedCamera::GetScene() const { return impl_->GetScene(); }
+
+std::optional<uint32_t> SimulatedCamera::ExpectedRawValue(int row, int column) const
+{
+    const auto state = impl_->CurrentState();
+    return state ? state->ValueAt(row, column, impl_->Seconds()) : std::nullopt;
+}
+
+std::optional<double> SimulatedCamera::ExpectedKelvin(int row, int column) const
+{
+    const auto state = impl_->CurrentState();
+    return state ? state->KelvinAt(row, column, impl_->Seconds()) : std::nullopt;
+}
 
 std::optional<int64_t> SimulatedCamera::GetInteger(const std::string& feature) const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "camsim/Scene.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,14 +14,7 @@ struct Options {
     std::string address = "127.0.0.1";
     double fps = 0;                    // 0: the family's default rate
     double triggerHz = 1.0;            // toggling rate of the two trigger inputs
-};
-
-// Scene temperatures, in kelvin. The hot object covers the image centre (so the centre spot reads
-// HotKelvin), the cold object circles slowly around it, the background is near room temperature.
-struct SceneTemperatures {
-    double background = 295.0;
-    double hot = 340.0;
-    double cold = 270.0;
+    Scene scene = Scene::Default();    // what the camera looks at first; SetScene replaces it
 };
 
 // A GigE Vision thermal camera in software: one camera of the given family, served on
@@ -50,14 +45,32 @@ public:
     uint32_t PixelFormat() const;      // Mono16 0x01100007, family 2 Mono14 0x01100025
     bool HasTrailer() const;           // families 0, 1 (full frame) and 3
 
-    // The scene and the value the centre spot must convert back to.
-    static SceneTemperatures Scene();
-    static double ExpectedCentreKelvin();
+    // The scene, replaceable before Start and while streaming, from any thread: every frame the
+    // camera fills after SetScene returns shows the new scene (frames already sent do not).
+    void SetScene(const camsim::Scene& scene);
+    camsim::Scene GetScene() const;
+
+    // What the camera renders now, without noise, at a pixel of the image as it sends it (row 0 at
+    // the top of the frame, after a flip; trailer lines excluded), with the same conversion as its
+    // frames: for its current geometry, pixel format, temperature-linear or radiometric output,
+    // calibration case or gain mode, and object parameters. ExpectedRawValue is the value in the
+    // pixel format's width (Mono8: 8 bits); ExpectedKelvin the scene temperature behind it (to
+    // 0.01 K). Moving objects are placed at the time of the call. nullopt while the camera is not
+    // running and outside the image. A feature a client writes is taken up within a few milliseconds
+    // (a geometry or pixel format by the next frame at once): wait for these values to follow before
+    // comparing frames with them.
+    std::optional<uint32_t> ExpectedRawValue(int row, int column) const;
+    std::optional<double> ExpectedKelvin(int row, int column) const;
 
     // Test hooks: the camera's own feature values, read or changed as if the camera did it itself
     // (no GVCP traffic). Names are GenICam feature names; false / nullopt for an unknown name or
     // a feature of another kind. Indexed features (by "CurrentPort" or "QueryCase") use the
     // index held in the camera at the time of the call.
+    // Width, Height, PixelFormat and IRFormat beyond what the camera can take (outside the range, a
+    // value it does not list) are only reported: the camera goes on streaming as before, and reports
+    // the value (its low 32 bits) until one it can take is set. SetInteger("PayloadSize", n) makes it
+    // report n instead of the size of its geometry; a negative n ends that. Clients writing these
+    // features over GVCP get a width or height clamped to the range and an unlisted value refused.
     std::optional<int64_t> GetInteger(const std::string& feature) const;
     std::optional<double> GetFloat(const std::string& feature) const;
     bool SetInteger(const std::string& feature, int64_t value);

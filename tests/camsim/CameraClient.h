@@ -17,6 +17,15 @@ struct Frame {
     int height = 0;
     uint64_t timestampNs = 0;
     std::vector<uint8_t> data;
+    uint32_t pixelFormat = 0;
+
+    // A pixel in the frame's own width: one byte (Mono8) or two.
+    uint32_t Value(int row, int column) const
+    {
+        if (((pixelFormat >> 16) & 0xFF) == 8)
+            return data[size_t(row) * width + column];
+        return Pixel(row, column);
+    }
 
     uint16_t Pixel(int row, int column) const
     {
@@ -67,6 +76,24 @@ public:
     }
 
     ArvCamera* Camera() const { return camera_; }
+
+    // Range checks off: feature writes reach the camera whatever the description allows.
+    void AllowOutOfRangeWrites() { arv_device_set_range_check_policy(device_, ARV_RANGE_CHECK_POLICY_DISABLE); }
+
+    // A register written and read by address, past the features.
+    bool WriteRegister(uint32_t address, uint32_t value)
+    {
+        GError* error = nullptr;
+        arv_device_write_register(device_, address, value, &error);
+        return Ok(error);
+    }
+    std::optional<uint32_t> ReadRegister(uint32_t address)
+    {
+        GError* error = nullptr;
+        guint32 v = 0;
+        arv_device_read_register(device_, address, &v, &error);
+        return Result(error, uint32_t(v));
+    }
     ArvDevice* Device() const { return device_; }
 
     std::optional<int64_t> Integer(const char* name)
@@ -157,7 +184,8 @@ public:
                 size_t size = 0;
                 auto* p = static_cast<const uint8_t*>(arv_buffer_get_data(b, &size));
                 frame = Frame{arv_buffer_get_image_width(b), arv_buffer_get_image_height(b),
-                              arv_buffer_get_timestamp(b), std::vector<uint8_t>(p, p + size)};
+                              arv_buffer_get_timestamp(b), std::vector<uint8_t>(p, p + size),
+                              uint32_t(arv_buffer_get_image_pixel_format(b))};
             }
             arv_stream_push_buffer(stream_, b);
             if (frame)

@@ -322,17 +322,16 @@ TEST_P(CamsimFamily, FramesConvertBackToTheSceneTemperatures)
     ASSERT_EQ(frame->data.size(), size_t(camera_->SensorWidth()) * camera_->SensorHeight() * 2);
     const int rows = camera_->ImageRows();
     const ReaderInputs in = LoadReader(client_, family);
-    const SceneTemperatures scene = SimulatedCamera::Scene();
 
-    EXPECT_NEAR(ReaderKelvin(in, frame->Centre(rows)), SimulatedCamera::ExpectedCentreKelvin(), 0.3);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Centre(rows)), kHotKelvin, 0.3);
     // Background near the corners (with its gentle gradient) and the cold object somewhere in the image.
-    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(3, 3)), scene.background, 1.0);
-    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(rows - 4, frame->width - 4)), scene.background, 1.0);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(3, 3)), kBackgroundKelvin, 1.0);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(rows - 4, frame->width - 4)), kBackgroundKelvin, 1.0);
     uint16_t lowest = 0xFFFF;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < frame->width; ++c)
             lowest = std::min(lowest, frame->Pixel(r, c));
-    EXPECT_NEAR(ReaderKelvin(in, lowest), scene.cold, 0.5);
+    EXPECT_NEAR(ReaderKelvin(in, lowest), kColdKelvin, 0.5);
 }
 
 TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
@@ -347,7 +346,7 @@ TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
         EXPECT_EQ(camera_->ImageRows(), camera_->SensorHeight());
         const int last = camera_->SensorHeight() - 1;
         EXPECT_NEAR(ReaderKelvin(LoadReader(client_, family), frame->Pixel(last, 5)),
-                    SimulatedCamera::Scene().background, 1.0);
+                    kBackgroundKelvin, 1.0);
         return;
     }
     const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
@@ -435,6 +434,149 @@ TEST_P(CamsimFamily, StopsAnsweringAndServesAgainWithItsSettings)
     ASSERT_TRUE(client_.Open());
     EXPECT_EQ(client_.Float("ObjectEmissivity"), 0.95);
     EXPECT_NE(client_.String("DeviceManufacturerInfo")->find(kSubstring[GetParam()]), std::string::npos);
+}
+
+TEST_P(CamsimFamily, StillSceneReadsBackAsSetInEveryPixelFormat)
+{
+    const int family = GetParam();
+    const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
+    // Known temperatures under the centre spot, over a measurement area and under one pixel for the
+    // pointer, on a uniform background; set while the camera runs.
+    camera_->SetScene(Scene::Still(300.0)
+                          .AddDisc(350.0, w / 2.0, rows / 2.0, 8.0)
+                          .AddRectangle(320.0, w / 8, rows / 8, 24, 12)
+                          .AddRectangle(280.0, 3 * w / 4, 3 * rows / 4, 1, 1));
+    struct Spot {
+        const char* what;
+        int row, column;
+        double kelvin;
+    };
+    const Spot spots[] = {
+        {"centre spot", rows / 2 - 1, w / 2 + 1, 350.0},
+        {"centre spot", rows / 2, w / 2 + 2, 350.0},
+        {"area, top left", rows / 8, w / 8, 320.0},
+        {"area, bottom right", rows / 8 + 11, w / 8 + 23, 320.0},
+        {"left of the area", rows / 8, w / 8 - 1, 300.0},
+        {"below the area", rows / 8 + 12, w / 8 + 23, 300.0},
+        {"pointer", 3 * rows / 4, 3 * w / 4, 280.0},
+        {"beside the pointer", 3 * rows / 4, 3 * w / 4 + 1, 300.0},
+        {"last image pixel", rows - 1, w - 1, 300.0},
+    };
+
+    struct Mode {
+        const char* pixelFormat;
+        const char* linearFeature;   // selects temperature-linear output with value 1, or none
+        double kelvinPerCount;
+    };
+    std::vector<Mode> modes = {{"Mono8", nullptr, 0}, {"Mono16", nullptr, 0}};
+    if (family == 2)
+        modes.push_back({"Mono14", nullptr, 0});
+    // Last: the camera stays in temperature-linear output.
+    if (family == 0 || family == 1)
+        modes.push_back({"Mono16", "IRFormat", 0.1});
+    if (family == 2)
+        modes.push_back({"Mono14", "TemperatureLinearMode", 0.04});
+
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(std::string(m.pixelFormat) + (m.linearFeature ? " temperature-linear" : ""));
+        client_.StopStream();
+        ASSERT_TRUE(client_.SetString("PixelFormat", m.pixelFormat));
+        if (m.linearFeature) {
+            ASSERT_TRUE(client_.SetInteger(m.linearFeature, 1));
+        }
+        // The camera takes the features up within a poll: wait until its rendering has followed.
+        const bool eightBits = std::string(m.pixelFormat) == "Mono8";
+        ASSERT_TRUE(WaitFor([&] {
+            const uint32_t centre = camera_->ExpectedRawValue(rows / 2, w / 2).value_or(0);
+            if (m.linearFeature)
+                return centre == uint32_t(std::lround(350.0 / m.kelvinPerCount));
+            return eightBits ? centre <= 255 : centre > 255;
+        }, 2000));
+        ASSERT_TRUE(client_.StartStream());
+        const auto frame = client_.Grab();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->pixelFormat, uint32_t(*client_.Integer("PixelFormat")));
+        const ReaderInputs in = LoadReader(client_, family);
+        for (const Spot& spot : spots) {
+            SCOPED_TRACE(spot.what);
+            const auto expected = camera_->ExpectedRawValue(spot.row, spot.column);
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(frame->Value(spot.row, spot.column), *expected);
+            EXPECT_NEAR(camera_->ExpectedKelvin(spot.row, spot.column).value_or(0), spot.kelvin, 0.005);
+            if (m.linearFeature) {
+                EXPECT_EQ(*expected, uint32_t(std::lround(spot.kelvin / m.kelvinPerCount)));
+            } else if (!eightBits) {
+                // An independent reader with the camera's constants reads the set temperature back.
+                const double count = std::abs(ReaderKelvin(in, *expected + 1) - ReaderKelvin(in, *expected));
+                EXPECT_NEAR(ReaderKelvin(in, *expected), spot.kelvin, count / 2 + 0.001);
+            }
+        }
+    }
+}
+
+// Frames of the camera's full geometry whose centre holds what the camera says it renders there.
+bool IsValidFrame(const std::optional<Frame>& frame, const SimulatedCamera& camera)
+{
+    const int w = camera.SensorWidth(), h = camera.SensorHeight(), rows = camera.ImageRows();
+    return frame && frame->width == w && frame->height == h && frame->data.size() == size_t(w) * h * 2 &&
+           frame->Value(rows / 2, w / 2) == camera.ExpectedRawValue(rows / 2, w / 2);
+}
+
+bool ValidFrameWithin(CameraClient& client, const SimulatedCamera& camera, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        if (IsValidFrame(client.Grab(), camera))
+            return true;
+    return false;
+}
+
+TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayValid)
+{
+    const int family = GetParam();
+    const int64_t w = camera_->SensorWidth(), h = camera_->SensorHeight();
+    const int64_t format = camera_->PixelFormat();
+    camera_->SetScene(Scene::Still(300.0).AddDisc(330.0, w / 2.0, camera_->ImageRows() / 2.0, 5.0));
+    ConfigureAsViewer();
+    ASSERT_TRUE(client_.StartStream());
+    ASSERT_TRUE(ValidFrameWithin(client_, *camera_, 5));
+
+    // Through the features, with the client's range checks off. Aravis itself refuses an enumeration
+    // value its description does not list; whatever gets through, the camera clamps or refuses.
+    client_.AllowOutOfRangeWrites();
+    struct Write {
+        const char* feature;
+        int64_t value;
+        int64_t readBack;
+    };
+    const Write writes[] = {
+        {"Width", 65536, w},          {"Height", 32768, h},    {"Width", 0, 1},  {"Height", -5, 1},
+        {"PixelFormat", 0x12345678, format}, {"IRFormat", 7, 0}, {"Width", w, w}, {"Height", h, h},
+    };
+    for (const Write& c : writes) {
+        const bool written = client_.SetInteger(c.feature, c.value);
+        EXPECT_TRUE(written || std::string(c.feature) == "PixelFormat" || std::string(c.feature) == "IRFormat")
+            << c.feature << " " << c.value;
+        EXPECT_EQ(client_.Integer(c.feature), c.readBack) << c.feature << " " << c.value;
+    }
+    EXPECT_EQ(client_.Integer("PayloadSize"), w * h * 2);
+    EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20));
+
+    // Straight to the registers, past the features: 65536 x 32768 x 2 bytes wraps to 0 in the
+    // fake camera's 32-bit size check, so frames are filled for it. Written over and over for a
+    // while, so that frames are filled while the camera still holds it; then the camera puts its
+    // registers right and streams on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(client_.WriteRegister(0x104, 32768));
+        ASSERT_TRUE(client_.WriteRegister(0x100, 65536));
+    }
+    ASSERT_TRUE(client_.WriteRegister(0x128, 0xDEADBEEF));
+    EXPECT_TRUE(WaitFor([&] {
+        return client_.ReadRegister(0x100) == uint32_t(w) && client_.ReadRegister(0x104) == uint32_t(h) &&
+               client_.ReadRegister(0x128) == uint32_t(format);
+    }, 2000));
+    EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20)) << "family " << family;
+    EXPECT_TRUE(camera_->IsRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CamsimFamily, ::testing::Values(0, 1, 2, 3),
@@ -528,9 +670,9 @@ TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
             const auto frame = client_.Grab();
             ASSERT_TRUE(frame);
             const double centre = frame->Centre(rows) * c.kelvinPerCount;
-            linear = std::abs(centre - SimulatedCamera::ExpectedCentreKelvin()) <= c.kelvinPerCount + 0.1;
+            linear = std::abs(centre - kHotKelvin) <= c.kelvinPerCount + 0.1;
             if (linear) {
-                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, SimulatedCamera::Scene().background,
+                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, kBackgroundKelvin,
                             1.0 + c.kelvinPerCount);
             }
         }
@@ -565,7 +707,7 @@ TEST_F(CamsimCamera, CalibrationCasesListLimitsAndSwitchConstants)
     client_.Grab();
     const auto frame = client_.Grab();
     ASSERT_TRUE(frame);
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), SimulatedCamera::ExpectedCentreKelvin(),
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), kHotKelvin,
                 0.3);
 
     // The disabled case is refused: the camera stays on case 2.
@@ -672,9 +814,9 @@ TEST_F(CamsimCamera, WindowedFramesHaveExactlyTheirLinesAndNoTrailer)
     const auto frame = client_.Grab();
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->data.size(), size_t(640 * 120 * 2));
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(120)), SimulatedCamera::ExpectedCentreKelvin(), 0.3);
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(120)), kHotKelvin, 0.3);
     // The last line is image (background), not a record.
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Pixel(119, 5)), SimulatedCamera::Scene().background, 1.0);
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Pixel(119, 5)), kBackgroundKelvin, 1.0);
 }
 
 TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
@@ -693,6 +835,78 @@ TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
     EXPECT_LT(topMinusBottom(), -20);
     ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
     EXPECT_TRUE(WaitFor([&] { return topMinusBottom() > 20; }, 2000));
+}
+
+TEST_F(CamsimCamera, ReportsWhatTestsSetBeyondItsDescriptionAndStreamsOn)
+{
+    ASSERT_TRUE(Serve(0));
+    camera_->SetScene(Scene::Still(300.0).AddDisc(330.0, 160.0, 120.0, 5.0));
+    ASSERT_TRUE(client_.StartStream());
+    ASSERT_TRUE(ValidFrameWithin(client_, *camera_, 5));
+
+    // A camera that reports a geometry it cannot send: 65536 x 32768 x 2 bytes does not fit 32 bits.
+    struct Report {
+        const char* feature;
+        int64_t value;
+    };
+    const Report reports[] = {{"Width", 65536}, {"Height", 32768}, {"PixelFormat", 0x12345678}, {"IRFormat", 7}};
+    for (const Report& r : reports) {
+        ASSERT_TRUE(camera_->SetInteger(r.feature, r.value)) << r.feature;
+        EXPECT_EQ(camera_->GetInteger(r.feature), r.value) << r.feature;
+        EXPECT_EQ(client_.Integer(r.feature), r.value) << r.feature;
+    }
+    EXPECT_EQ(client_.Integer("PayloadSize"), int64_t(65536) * 32768 * ((0x12345678 >> 16) & 0xFF) / 8);
+    ASSERT_TRUE(camera_->SetInteger("PayloadSize", 0));
+    EXPECT_EQ(client_.Integer("PayloadSize"), 0);
+    EXPECT_EQ(camera_->GetInteger("PayloadSize"), 0);
+    // It goes on sending what it sent.
+    EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 5));
+
+    // Values it can take end the reports.
+    ASSERT_TRUE(camera_->SetInteger("Width", 320));
+    ASSERT_TRUE(camera_->SetInteger("Height", 246));
+    ASSERT_TRUE(camera_->SetInteger("PixelFormat", 0x01100007));   // Mono16
+    ASSERT_TRUE(camera_->SetInteger("IRFormat", 0));
+    ASSERT_TRUE(camera_->SetInteger("PayloadSize", -1));
+    EXPECT_EQ(client_.Integer("Width"), 320);
+    EXPECT_EQ(client_.Integer("Height"), 246);
+    EXPECT_EQ(client_.String("PixelFormat"), "Mono16");
+    EXPECT_EQ(client_.Integer("IRFormat"), 0);
+    EXPECT_EQ(client_.Integer("PayloadSize"), 320 * 246 * 2);
+}
+
+TEST_F(CamsimCamera, SceneChangesWhileStreamingAndFollowsTheFlip)
+{
+    ASSERT_TRUE(Serve(3));
+    const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
+    camera_->SetScene(Scene::Still(300.0).AddRectangle(320.0, 10, 20, 30, 15));
+    ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
+    // Sent rotated by 180 degrees: the rectangle's top-left pixel arrives at the bottom right.
+    const int row = rows - 1 - 20, column = w - 1 - 10;
+    ASSERT_TRUE(WaitFor([&] { return std::abs(camera_->ExpectedKelvin(row, column).value_or(0) - 320.0) < 0.005; },
+                        2000));
+    EXPECT_NEAR(camera_->ExpectedKelvin(20, 10).value_or(0), 300.0, 0.005);
+    ASSERT_TRUE(client_.StartStream());
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    const ReaderInputs in = LoadReader(client_, 3);
+    EXPECT_EQ(frame->Pixel(row, column), camera_->ExpectedRawValue(row, column));
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(row, column)), 320.0, 0.05);
+    EXPECT_NEAR(ReaderKelvin(in, frame->Pixel(20, 10)), 300.0, 0.05);
+
+    // A new scene shows within a few frames.
+    camera_->SetScene(Scene::Still(310.0));
+    const auto wanted = camera_->ExpectedRawValue(row, column);
+    ASSERT_TRUE(wanted);
+    EXPECT_NE(*wanted, frame->Pixel(row, column));
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+        const auto next = client_.Grab();
+        ASSERT_TRUE(next);
+        shown = next->Pixel(row, column) == *wanted && next->Pixel(0, 0) == *wanted;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_NEAR(ReaderKelvin(in, *wanted), 310.0, 0.05);
 }
 
 TEST_F(CamsimCamera, FocusAndNucCommandsAct)
