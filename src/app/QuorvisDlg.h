@@ -3,6 +3,7 @@
 // measurement, camera-control and recording code reads and writes, the enabling rules and the
 // layout on resizing.
 #include "app/AlarmSettings.h"
+#include "app/DisplayWndSink.h"
 #include "app/QuorvisTypes.h"
 #include "app/Resource.h"
 #include "kx/KxAcquisitionStateManager.h"
@@ -137,6 +138,7 @@ public:
     KxGenBrowserWnd* communicationBrowser = nullptr;
     KxGenBrowserWnd* streamBrowser = nullptr;
     KxDisplayWnd displayWnd;
+    DisplayWndSink displaySink{displayWnd}; // what the worker shows its pictures through
     KxAcquisitionStateManager* acquisitionManager = nullptr;
     // The image size and format follow the camera: written on the window thread and by
     // OnParameterChanged on the camera layer's thread.

@@ -217,7 +217,7 @@ void QuorvisDlg::FillTemperatureRanges()
 
 void QuorvisDlg::StartAcquisitionThread()
 {
-    acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
+    acquisitionThread = new Thread(this, &displaySink, device, pipeline, imageWidth, imageHeight, cameraFamily,
                                    irWindowing, imageFlipped != 0);
     acquisitionThread->baseFolder = sys::PicturesFolder();
     acquisitionThread->Start();
