@@ -7,6 +7,7 @@
 // ones), cpu_ms_per_frame. Compare the pipeline's counters with the baseline's of the same run.
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
+#include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxPipeline.h"
 #include "kx/KxStream.h"
 

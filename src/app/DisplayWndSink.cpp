@@ -1,6 +1,6 @@
 #include "app/DisplayWndSink.h"
 
-#include "kx/KxWnd.h"
+#include "kx/KxDisplayWnd.h"
 
 void DisplayWndSink::ShowFrame(const KxBuffer& image)
 {

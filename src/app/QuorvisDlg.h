@@ -10,7 +10,7 @@
 #include "kx/KxDevice.h"
 #include "kx/KxGenParameter.h"
 #include "kx/KxResult.h"
-#include "kx/KxWnd.h"
+#include "kx/KxDisplayWnd.h"
 #include "measurement/CColorButton.h"
 #include "pipeline/FrameHooks.h"
 #include "radiometry/RadiometricModel.h"

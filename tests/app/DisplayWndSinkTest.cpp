@@ -2,7 +2,7 @@
 // thread, and the size for pointer mapping is the window's.
 #include "app/DisplayWndSink.h"
 #include "kx/KxBuffer.h"
-#include "kx/KxWnd.h"
+#include "kx/KxDisplayWnd.h"
 
 #include <QImage>
 #include <QWidget>

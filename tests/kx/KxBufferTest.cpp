@@ -1,6 +1,7 @@
 // Owned images, the bitmap writer and the display window.
 #include "kx/KxBuffer.h"
-#include "kx/KxWnd.h"
+#include "kx/KxBufferWriter.h"
+#include "kx/KxDisplayWnd.h"
 
 #include <QApplication>
 #include <QFile>

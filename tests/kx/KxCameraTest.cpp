@@ -2,8 +2,11 @@
 #include "camsim/SimulatedCamera.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
+#include "kx/KxDeviceGEV.h"
+#include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxPipeline.h"
 #include "kx/KxStream.h"
+#include "kx/KxStreamGEV.h"
 #include "kx/KxSystem.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "camsim/SimulatedCamera.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
+#include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxPipeline.h"
 #include "kx/KxStream.h"
 #include "pipeline/FrameHooks.h"
