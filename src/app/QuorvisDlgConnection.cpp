@@ -9,8 +9,8 @@
 #include "kx/KxDeviceInfo.h"
 #include "kx/KxGenBrowserWnd.h"
 #include "kx/KxGenStateStack.h"
-#include "kx/KxPipeline.h"
 #include "kx/KxStreamGEV.h"
+#include "kx/KxStreamPipeline.h"
 #include "pipeline/Thread.h"
 #include "sys/Paths.h"
 #include "sys/SysTime.h"
@@ -114,7 +114,7 @@ void QuorvisDlg::ConnectDevice(const KxDeviceInfo* info)
 
     {
         std::lock_guard lock(pipelineLock);
-        pipeline = new KxPipeline(stream);
+        pipeline = new KxStreamPipeline(stream);
     }
 
     device->RegisterEventSink(this);
@@ -385,7 +385,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
         if (result.IsOK() && stream) {
             {
                 std::lock_guard lock(pipelineLock);
-                pipeline = new KxPipeline(stream);
+                pipeline = new KxStreamPipeline(stream);
             }
             SetStreamDestination(device, stream);
             StartAcquisitionThread();

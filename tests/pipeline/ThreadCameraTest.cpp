@@ -7,8 +7,8 @@
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
 #include "kx/KxDeviceInfoGEV.h"
-#include "kx/KxPipeline.h"
 #include "kx/KxStream.h"
+#include "kx/KxStreamPipeline.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/Thread.h"
 
@@ -62,7 +62,7 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     ASSERT_NE(device, nullptr) << r.GetCodeString().GetUnicode();
     KxStream* stream = KxStream::CreateAndOpen(KxString("127.0.0.1"), &r);
     ASSERT_NE(stream, nullptr) << r.GetCodeString().GetUnicode();
-    auto pipeline = std::make_unique<KxPipeline>(stream);
+    auto pipeline = std::make_unique<KxStreamPipeline>(stream);
 
     // Started as the main window starts it: worker first, then the pipeline, then acquisition.
     Observer observer;
