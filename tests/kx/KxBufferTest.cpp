@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -63,13 +64,15 @@ TEST(KxBufferWriter, StoresABottomUpBgrBitmapWithRowsPaddedToFourBytes)
     const QString path = dir.filePath("image.bmp");
     KxBuffer buffer;
     Fill(buffer);
-    ASSERT_TRUE(KxBufferWriter().Store(buffer, KxString(path.toStdString())).IsOK());
+    std::uint64_t byteCount = 0;
+    ASSERT_TRUE(KxBufferWriter().Store(buffer, KxString(path.toStdString()), KxBufferWriter::Bitmap, &byteCount).IsOK());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray b = file.readAll();
     const int rowBytes = 12; // 9 bytes of pixels + 3 of padding
     ASSERT_EQ(b.size(), 54 + rowBytes * 2);
+    EXPECT_EQ(byteCount, std::uint64_t(b.size()));
     EXPECT_EQ(b.left(2), "BM");
     EXPECT_EQ(Le32(b, 2), std::uint32_t(b.size()));
     EXPECT_EQ(Le32(b, 10), 54u);
@@ -93,17 +96,41 @@ TEST(KxBufferWriter, StoresABottomUpBgrBitmapWithRowsPaddedToFourBytes)
     }
 }
 
+// What cannot be stored fails, reports no bytes, and leaves no file behind where none could be
+// written; without a place for the byte count the result is the same.
 TEST(KxBufferWriter, RefusesWhatItCannotStore)
 {
     QTemporaryDir dir;
     KxBuffer empty;
-    EXPECT_TRUE(KxBufferWriter().Store(empty, KxString(dir.filePath("a.bmp").toStdString())).IsFailure());
     KxBuffer mono16;
     mono16.GetImage()->Alloc(2, 2, KxPixelMono16);
-    EXPECT_TRUE(KxBufferWriter().Store(mono16, KxString(dir.filePath("b.bmp").toStdString())).IsFailure());
     KxBuffer rgb;
     Fill(rgb);
-    EXPECT_TRUE(KxBufferWriter().Store(rgb, KxString(dir.filePath("missing/folder/c.bmp").toStdString())).IsFailure());
+    struct Case {
+        const char* what;
+        const KxBuffer& buffer;
+        std::string path;
+        int format;
+    } cases[] = {
+        {"empty image", empty, dir.filePath("a.bmp").toStdString(), 0},
+        {"16-bit image", mono16, dir.filePath("b.bmp").toStdString(), 0},
+        {"missing folder", rgb, dir.filePath("missing/folder/c.bmp").toStdString(), 0},
+        {"format 1", rgb, dir.filePath("d.bmp").toStdString(), 1},
+        {"format -1", rgb, dir.filePath("e.bmp").toStdString(), -1},
+        {"full disk", rgb, "/dev/full", 0},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t byteCount = 12345;
+        EXPECT_TRUE(KxBufferWriter().Store(c.buffer, KxString(c.path), c.format, &byteCount).IsFailure()) << c.what;
+        EXPECT_EQ(byteCount, 0u) << c.what;
+        EXPECT_TRUE(KxBufferWriter().Store(c.buffer, KxString(c.path), c.format, nullptr).IsFailure()) << c.what;
+        if (c.path != "/dev/full") {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path))) << c.what;
+        }
+    }
+    // The full disk is told apart in the result's text.
+    const KxResult full = KxBufferWriter().Store(rgb, KxString("/dev/full"), 0);
+    EXPECT_NE(full.GetCodeString().GetUnicode().find("disk is full"), std::string::npos) << full.GetCodeString().GetUnicode();
 }
 
 TEST(KxDisplayWnd, ShowsTheLastImageScaledToItsWindow)
