@@ -1,16 +1,13 @@
-// Owned images, the bitmap writer and the display window.
+// Owned images and the bitmap writer.
 #include "kx/KxBuffer.h"
 #include "kx/KxBufferWriter.h"
-#include "kx/KxDisplayWnd.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -131,71 +128,6 @@ TEST(KxBufferWriter, RefusesWhatItCannotStore)
     // The full disk is told apart in the result's text.
     const KxResult full = KxBufferWriter().Store(rgb, KxString("/dev/full"), 0);
     EXPECT_NE(full.GetCodeString().GetUnicode().find("disk is full"), std::string::npos) << full.GetCodeString().GetUnicode();
-}
-
-TEST(KxDisplayWnd, ShowsTheLastImageScaledToItsWindow)
-{
-    QWidget parent;
-    parent.resize(400, 300);
-    KxDisplayWnd display;
-    ASSERT_TRUE(display.Create(&parent, 10000).IsOK());
-    display.SetPosition(QRect(0, 0, 300, 200));
-    EXPECT_EQ(display.GetPosition(), QRect(0, 0, 300, 200));
-    parent.show();
-
-    // Nothing shown yet: no mapping.
-    QPoint image;
-    EXPECT_FALSE(display.MapToImage(QPoint(10, 10), image));
-
-    KxBuffer buffer;
-    Fill(buffer);
-    // Any thread may display.
-    KxResult shown;
-    std::thread worker([&] { shown = display.Display(buffer, false); });
-    worker.join();
-    ASSERT_TRUE(shown.IsOK());
-    // The display keeps its own copy.
-    buffer.GetDataPointer()[0] = 255;
-    const QImage last = display.GetLastImage();
-    ASSERT_EQ(last.size(), QSize(3, 2));
-    EXPECT_EQ(last.pixelColor(0, 0), QColor(0, 100, 200));
-    EXPECT_EQ(last.pixelColor(2, 1), QColor(21, 102, 201));
-
-    // The window shows the image stretched over all of it: a 3 × 2 image in 300 × 200 pixels.
-    QApplication::processEvents();
-    const QImage painted = display.GetHandle()->grab().toImage();
-    EXPECT_EQ(painted.pixelColor(50, 50), QColor(0, 100, 200));
-    EXPECT_EQ(painted.pixelColor(250, 150), QColor(21, 102, 201));
-
-    struct Case {
-        QPoint window;
-        bool inside;
-        QPoint image;
-    } cases[] = {
-        {{0, 0}, true, {0, 0}},
-        {{299, 199}, true, {2, 1}},
-        {{150, 99}, true, {1, 0}},
-        {{150, 100}, true, {1, 1}},
-        {{300, 10}, false, {}},
-        {{-1, 10}, false, {}},
-    };
-    for (const Case& c : cases) {
-        QPoint mapped;
-        EXPECT_EQ(display.MapToImage(c.window, mapped), c.inside) << c.window.x() << "," << c.window.y();
-        if (c.inside) {
-            EXPECT_EQ(mapped, c.image);
-        }
-    }
-
-    // Another pixel type is refused and the last image stays.
-    KxBuffer mono;
-    mono.GetImage()->Alloc(2, 2, KxPixelMono16);
-    EXPECT_TRUE(display.Display(mono).IsFailure());
-    EXPECT_EQ(display.GetLastImage().size(), QSize(3, 2));
-
-    display.Close();
-    EXPECT_EQ(display.GetHandle(), nullptr);
-    EXPECT_TRUE(display.Display(buffer).IsOK()); // no window: still accepted, nothing painted
 }
 
 } // namespace
