@@ -45,8 +45,9 @@ public:
     static constexpr std::uint32_t kStatisticsIntervalMs = 500;
 
     // `dialog` receives the per-frame steps; `display` is handed each rendered picture and gives
-    // the size that pointer positions are mapped from (either may be null). imageWidth and imageHeight are the camera's as configured; the image rows follow
-    // from the family and the windowing value.
+    // the size that pointer positions are mapped from (either may be null). imageWidth and
+    // imageHeight are the camera's as configured; the image rows follow from the family and the
+    // windowing value.
     Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline,
            int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped);
     // Stops the worker if it still runs.
