@@ -1,4 +1,4 @@
-// Receiving family 3 (1024 × 770 Mono16) at 60 Hz over loopback: through KxPipeline, and through
+// Receiving family 3 (1024 × 770 Mono16) at 60 Hz over loopback: through KxStreamPipeline, and through
 // Aravis's stream directly as the baseline, in the same run. The simulated camera runs in a
 // child process, so the CPU time per frame (process CPU: our thread and Aravis's receiving thread)
 // is the receiver's alone.
@@ -7,8 +7,9 @@
 // ones), cpu_ms_per_frame. Compare the pipeline's counters with the baseline's of the same run.
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
-#include "kx/KxPipeline.h"
+#include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxStream.h"
+#include "kx/KxStreamPipeline.h"
 
 #include <arv.h>
 #include <benchmark/benchmark.h>
@@ -155,7 +156,7 @@ void BM_KxPipeline(benchmark::State& state)
         return;
     }
     {
-        KxPipeline pipeline(stream);
+        KxStreamPipeline pipeline(stream);
         pipeline.SetBufferSize(kFrameBytes);
         pipeline.SetBufferCount(8);
         pipeline.Start();

@@ -3,13 +3,14 @@
 // measurement, camera-control and recording code reads and writes, the enabling rules and the
 // layout on resizing.
 #include "app/AlarmSettings.h"
+#include "app/DisplayWndSink.h"
 #include "app/QuorvisTypes.h"
 #include "app/Resource.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
+#include "kx/KxDisplayWnd.h"
 #include "kx/KxGenParameter.h"
 #include "kx/KxResult.h"
-#include "kx/KxWnd.h"
 #include "measurement/CColorButton.h"
 #include "pipeline/FrameHooks.h"
 #include "radiometry/RadiometricModel.h"
@@ -137,6 +138,7 @@ public:
     KxGenBrowserWnd* communicationBrowser = nullptr;
     KxGenBrowserWnd* streamBrowser = nullptr;
     KxDisplayWnd displayWnd;
+    DisplayWndSink displaySink{displayWnd}; // what the worker shows its pictures through
     KxAcquisitionStateManager* acquisitionManager = nullptr;
     // The image size and format follow the camera: written on the window thread and by
     // OnParameterChanged on the camera layer's thread.

@@ -4,11 +4,13 @@
 #include "connection/CameraConfiguration.h"
 #include "connection/ConnectionRules.h"
 #include "connection/ImageFormat.h"
+#include "kx/KxDeviceFinderWnd.h"
+#include "kx/KxDeviceGEV.h"
 #include "kx/KxDeviceInfo.h"
+#include "kx/KxGenBrowserWnd.h"
 #include "kx/KxGenStateStack.h"
-#include "kx/KxPipeline.h"
-#include "kx/KxStream.h"
-#include "kx/KxWnd.h"
+#include "kx/KxStreamGEV.h"
+#include "kx/KxStreamPipeline.h"
 #include "pipeline/Thread.h"
 #include "sys/Paths.h"
 #include "sys/SysTime.h"
@@ -112,7 +114,7 @@ void QuorvisDlg::ConnectDevice(const KxDeviceInfo* info)
 
     {
         std::lock_guard lock(pipelineLock);
-        pipeline = new KxPipeline(stream);
+        pipeline = new KxStreamPipeline(stream);
     }
 
     device->RegisterEventSink(this);
@@ -217,7 +219,7 @@ void QuorvisDlg::FillTemperatureRanges()
 
 void QuorvisDlg::StartAcquisitionThread()
 {
-    acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
+    acquisitionThread = new Thread(this, &displaySink, device, pipeline, imageWidth, imageHeight, cameraFamily,
                                    irWindowing, imageFlipped != 0);
     acquisitionThread->baseFolder = sys::PicturesFolder();
     acquisitionThread->Start();
@@ -383,7 +385,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
         if (result.IsOK() && stream) {
             {
                 std::lock_guard lock(pipelineLock);
-                pipeline = new KxPipeline(stream);
+                pipeline = new KxStreamPipeline(stream);
             }
             SetStreamDestination(device, stream);
             StartAcquisitionThread();

@@ -1,5 +1,7 @@
 #include "connection/ConnectionRules.h"
 
+#include "kx/KxDeviceInfoU3V.h"
+
 #include <array>
 #include <cstdio>
 

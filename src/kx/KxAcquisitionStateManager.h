@@ -1,5 +1,6 @@
 #pragma once
 // Starts and stops a camera's acquisition and tells its sink about every change.
+#include "kx/KxAcquisitionStateEventSink.h"
 #include "kx/KxResult.h"
 
 #include <cstdint>
@@ -7,15 +8,6 @@
 
 class KxDevice;
 class KxStream;
-class KxAcquisitionStateManager;
-
-class KxAcquisitionStateEventSink {
-public:
-    virtual ~KxAcquisitionStateEventSink() = default;
-    // manager, the new state (0 idle, 1 acquiring), the source and a reserved word.
-    virtual void OnAcquisitionStateNotify(KxAcquisitionStateManager* manager, int state, std::uint32_t source,
-                                          std::uint32_t reserved) = 0;
-};
 
 class KxAcquisitionStateManager {
 public:

@@ -1,39 +1,11 @@
 #pragma once
-// Frame buffers and images. A KxBuffer either holds its own memory (the display image) or
-// refers to a frame of a pipeline.
-#include "kx/KxResult.h"
+// A frame buffer. It either holds its own memory (the display image) or refers to a frame of a
+// pipeline.
+#include "kx/KxImage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// GenICam pixel types used by the program.
-enum KxPixelType : std::uint32_t {
-    KxPixelMono8 = 0x01080001,
-    KxPixelMono16 = 0x01100007,
-    KxPixelMono14 = 0x01100025,
-    KxPixelRGB8 = 0x02180014, // packed red, green, blue
-};
-
-class KxBuffer;
-
-// The image view of a buffer: geometry and pixel type.
-class KxImage {
-public:
-    std::uint32_t GetWidth() const { return width; }
-    std::uint32_t GetHeight() const { return height; }
-    std::uint32_t GetPixelType() const { return pixelType; }
-    // Bytes per row, padding included.
-    std::uint32_t GetStride() const;
-    // Gives the owning buffer width × height pixels of this type plus `padding` bytes per row.
-    KxResult Alloc(std::uint32_t width, std::uint32_t height, std::uint32_t pixelType, std::uint32_t padding = 0);
-
-private:
-    friend class KxBuffer;
-    explicit KxImage(KxBuffer* owner) : owner(owner) {}
-    KxBuffer* owner;
-    std::uint32_t width = 0, height = 0, pixelType = 0, padding = 0;
-};
 
 class KxBuffer {
 public:
@@ -70,11 +42,4 @@ protected:
     std::uint64_t blockId = 0;
     std::uint64_t timestamp = 0;
     KxImage image{this};
-};
-
-// Stores images in files.
-class KxBufferWriter {
-public:
-    // Writes an RGB8 (or Mono8) buffer as an uncompressed 24-bit bitmap (.bmp).
-    KxResult Store(const KxBuffer& buffer, const KxString& path);
 };

@@ -1,5 +1,8 @@
+#include "kx/KxDeviceFinderWnd.h"
+
+#include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxDeviceInfoU3V.h"
 #include "kx/KxSystem.h"
-#include "kx/KxWnd.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,8 +1,9 @@
 #pragma once
 // Description of a camera found by discovery.
-#include "kx/KxResult.h"
+#include "kx/KxString.h"
 
 #include <cstdint>
+#include <utility>
 
 class KxDeviceInfo {
 public:
@@ -31,19 +32,4 @@ public:
 protected:
     int type;
     KxString connectionId;
-};
-
-class KxDeviceInfoGEV : public KxDeviceInfo {
-public:
-    explicit KxDeviceInfoGEV(KxString connectionId) : KxDeviceInfo(GEV, std::move(connectionId)) {}
-};
-
-class KxDeviceInfoU3V : public KxDeviceInfo {
-public:
-    KxDeviceInfoU3V(KxString connectionId, KxString guid)
-        : KxDeviceInfo(U3V, std::move(connectionId)), guid(std::move(guid)) {}
-    const KxString& GetDeviceGUID() const { return guid; }
-
-private:
-    KxString guid;
 };

@@ -1,4 +1,4 @@
-#include "kx/KxWnd.h"
+#include "kx/KxDisplayWnd.h"
 
 #include <QImage>
 #include <QMetaObject>

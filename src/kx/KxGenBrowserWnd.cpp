@@ -1,4 +1,4 @@
-#include "kx/KxWnd.h"
+#include "kx/KxGenBrowserWnd.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -3,7 +3,13 @@
 // statistics. Nodes are found by name or by index (the order of a walk of the categories from
 // "Root"). A missing name, or a node of another kind than asked for, yields no node (nullptr).
 // Thread-safe.
+#include "kx/KxGenBoolean.h"
+#include "kx/KxGenCommand.h"
+#include "kx/KxGenEnum.h"
+#include "kx/KxGenFloat.h"
+#include "kx/KxGenInteger.h"
 #include "kx/KxGenParameter.h"
+#include "kx/KxGenString.h"
 
 #include <cstdint>
 #include <memory>

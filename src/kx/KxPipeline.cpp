@@ -1,318 +1,66 @@
 #include "kx/KxPipeline.h"
 
-#include "kx/KxStreamImpl.h"
-
-#include <algorithm>
-#include <chrono>
-#include <mutex>
-#include <set>
-
-namespace {
-
-// A frame buffer of the pipeline. It keeps one reference to its Aravis buffer for its whole life
-// and, while it is not queued to the stream, the reference the stream gives back on a pop.
-class PipelineBuffer : public KxBuffer {
-public:
-    explicit PipelineBuffer(std::uint32_t bytes)
-    {
-        arv = arv_buffer_new_full(bytes, nullptr, this, nullptr);
-        Attach(nullptr, bytes, 0);
-    }
-    ~PipelineBuffer() override
-    {
-        if (queuedRefHeld)
-            g_object_unref(arv);
-        g_object_unref(arv);
-    }
-
-    // Takes the frame that Aravis filled.
-    void Fill()
-    {
-        size_t bytes = 0;
-        auto* p = static_cast<std::uint8_t*>(const_cast<void*>(arv_buffer_get_data(arv, &bytes)));
-        std::uint32_t acquired = 0;
-        if (arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_SUCCESS ||
-            arv_buffer_get_status(arv) == ARV_BUFFER_STATUS_MISSING_PACKETS)
-            acquired = static_cast<std::uint32_t>(bytes);
-        const std::uint32_t capacity = GetSize();
-        Attach(p, capacity, std::min(acquired, capacity));
-        blockId = arv_buffer_get_frame_id(arv);
-        timestamp = arv_buffer_get_timestamp(arv);
-        if (arv_buffer_get_payload_type(arv) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE ||
-            arv_buffer_get_payload_type(arv) == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA) {
-            const gint w = arv_buffer_get_image_width(arv), h = arv_buffer_get_image_height(arv);
-            SetImage(std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0)), arv_buffer_get_image_pixel_format(arv));
-        }
-    }
-
-    ArvBuffer* arv = nullptr;
-    bool queuedRefHeld = false; // we hold the reference that queuing hands to the stream
-};
-
-} // namespace
-
-struct KxPipeline::Impl {
-    KxStream* stream = nullptr;
-    // Guards every member below.
-    mutable std::mutex mutex;
-    std::uint32_t bufferSize = 0;
-    std::uint32_t bufferCount = 8;
-    bool started = false;
-    std::vector<std::unique_ptr<PipelineBuffer>> buffers;  // the current set
-    std::set<PipelineBuffer*> outstanding;                  // retrieved, not released yet
-    std::vector<std::unique_ptr<PipelineBuffer>> retired;   // older sets still held by the caller
-
-    KxStream::Impl* StreamImpl() const { return stream ? stream->GetImpl() : nullptr; }
-    bool IsCurrent(PipelineBuffer* b) const
-    {
-        for (const auto& p : buffers)
-            if (p.get() == b)
-                return true;
-        return false;
-    }
-    // Hands a buffer to the stream. Call with the stream's use lock held.
-    void Queue(KxStream::Impl* s, PipelineBuffer* b)
-    {
-        g_object_ref(b->arv); // the reference the stream takes over
-        if (b->queuedRefHeld) {
-            g_object_unref(b->arv);
-            b->queuedRefHeld = false;
-        }
-        std::lock_guard lock(s->core->mutex);
-        arv_stream_push_buffer(s->stream, b->arv);
-    }
-};
-
-KxPipeline::KxPipeline(KxStream* stream) : impl(std::make_unique<Impl>())
-{
-    impl->stream = stream;
-}
-
 KxPipeline::KxPipeline() = default;
-
-KxPipeline::~KxPipeline()
-{
-    if (!impl)
-        return;
-    Stop();
-}
+KxPipeline::~KxPipeline() = default;
 
 KxResult KxPipeline::SetBufferSize(std::uint32_t bytes)
 {
-    if (!impl)
-        return {KxResult::Failed, "No pipeline"};
     if (bytes == 0)
         return {KxResult::OutOfRange, "Buffer size 0"};
-    std::lock_guard lock(impl->mutex);
-    impl->bufferSize = bytes;
+    std::lock_guard lock(settingsMutex);
+    bufferSize = bytes;
     return KxResult::OK();
 }
 
 KxResult KxPipeline::SetBufferCount(std::uint32_t count)
 {
-    if (!impl)
-        return {KxResult::Failed, "No pipeline"};
     if (count == 0 || count > 1024)
         return {KxResult::OutOfRange, "Buffer count out of range"};
-    std::lock_guard lock(impl->mutex);
-    impl->bufferCount = count;
+    std::lock_guard lock(settingsMutex);
+    bufferCount = count;
     return KxResult::OK();
 }
 
 std::uint32_t KxPipeline::GetBufferSize() const
 {
-    if (!impl)
-        return 0;
-    std::lock_guard lock(impl->mutex);
-    return impl->bufferSize;
+    std::lock_guard lock(settingsMutex);
+    return bufferSize;
 }
 
 std::uint32_t KxPipeline::GetBufferCount() const
 {
-    if (!impl)
-        return 0;
-    std::lock_guard lock(impl->mutex);
-    return impl->bufferCount;
+    std::lock_guard lock(settingsMutex);
+    return bufferCount;
 }
 
 KxResult KxPipeline::Start()
 {
-    if (!impl)
-        return {KxResult::Failed, "No pipeline"};
-    KxStream::Impl* s = impl->StreamImpl();
-    if (!s || !s->open)
-        return {KxResult::Failed, "Stream not open"};
-    std::lock_guard lock(impl->mutex);
-    if (impl->started)
-        return KxResult::OK();
-    if (impl->bufferSize == 0)
-        return {KxResult::Failed, "Buffer size not set"};
-
-    // A new size or count takes a new set of buffers; those the caller still holds retire.
-    const bool reshape = impl->buffers.size() != impl->bufferCount ||
-                         (!impl->buffers.empty() && impl->buffers.front()->GetSize() != impl->bufferSize);
-    if (reshape) {
-        for (auto& b : impl->buffers)
-            if (impl->outstanding.count(b.get()))
-                impl->retired.push_back(std::move(b));
-        impl->buffers.clear();
-        for (std::uint32_t i = 0; i < impl->bufferCount; ++i)
-            impl->buffers.push_back(std::make_unique<PipelineBuffer>(impl->bufferSize));
-    }
-
-    std::shared_lock use(s->useMutex);
-    if (!s->stream)
-        return {KxResult::Failed, "Stream closed"};
-    {
-        std::lock_guard core(s->core->mutex);
-        if (!s->threadRunning) {
-            arv_stream_start_thread(s->stream);
-            s->threadRunning = true;
-        }
-    }
-    for (auto& b : impl->buffers)
-        if (!impl->outstanding.count(b.get()))
-            impl->Queue(s, b.get());
-    impl->started = true;
-    return KxResult::OK();
+    return {KxResult::Failed, "No source of frames"};
 }
 
 KxResult KxPipeline::Stop()
 {
-    if (!impl)
-        return {KxResult::Failed, "No pipeline"};
-    {
-        std::lock_guard lock(impl->mutex);
-        if (!impl->started)
-            return KxResult::OK();
-        impl->started = false;
-    }
-    KxStream::Impl* s = impl->StreamImpl();
-    if (!s)
-        return KxResult::OK();
-    // Waits for a retrieval in progress to leave the stream, then takes every queued buffer back:
-    // stopping Aravis's receiving thread drops the references it held.
-    std::unique_lock use(s->useMutex);
-    std::lock_guard core(s->core->mutex);
-    if (s->stream && s->threadRunning) {
-        arv_stream_stop_thread(s->stream, TRUE);
-        s->threadRunning = false;
-    }
-    return KxResult::OK();
+    return KxResult::OK(); // never started
 }
 
 bool KxPipeline::IsStarted() const
 {
-    if (!impl)
-        return false;
-    std::lock_guard lock(impl->mutex);
-    return impl->started;
+    return false;
 }
 
 KxResult KxPipeline::Reset()
 {
-    if (!impl)
-        return {KxResult::Failed, "No pipeline"};
-    KxStream::Impl* s = impl->StreamImpl();
-    if (!s)
-        return {KxResult::Failed, "No stream"};
-    std::lock_guard lock(impl->mutex);
-    std::shared_lock use(s->useMutex);
-    if (!s->stream)
-        return {KxResult::Failed, "Stream closed"};
-    // Filled buffers waiting for retrieval go back to the stream empty.
-    for (;;) {
-        ArvBuffer* b = nullptr;
-        {
-            std::lock_guard core(s->core->mutex);
-            b = arv_stream_try_pop_buffer(s->stream);
-        }
-        if (!b)
-            break;
-        auto* pb = static_cast<PipelineBuffer*>(const_cast<void*>(arv_buffer_get_user_data(b)));
-        if (pb && impl->IsCurrent(pb) && impl->started) {
-            pb->queuedRefHeld = true;
-            impl->Queue(s, pb);
-        } else {
-            g_object_unref(b);
-        }
-    }
-    return KxResult::OK();
+    return {KxResult::Failed, "No source of frames"};
 }
 
-KxResult KxPipeline::RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult)
+KxResult KxPipeline::RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t, KxResult*)
 {
-    if (!impl || !buffer)
-        return {KxResult::Failed, "No pipeline"};
-    *buffer = nullptr;
-    KxStream::Impl* s = impl->StreamImpl();
-    if (!s)
-        return {KxResult::Failed, "No stream"};
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const std::uint64_t aborts = s->aborts;
-    for (;;) {
-        {
-            std::lock_guard lock(impl->mutex);
-            if (!impl->started)
-                return {KxResult::Failed, "Pipeline not started"};
-        }
-        if (s->aborts != aborts)
-            return {KxResult::Cancelled, "Queued buffers aborted"};
-        // Waits in short slices so that Stop, Close and AbortQueuedBuffers take effect at once.
-        const auto now = Clock::now();
-        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-        const auto slice = std::clamp<std::int64_t>(remaining.count(), 0, 20000);
-        ArvBuffer* b = nullptr;
-        {
-            std::shared_lock use(s->useMutex);
-            if (!s->stream)
-                return {KxResult::Failed, "Stream closed"};
-            b = slice > 0 ? arv_stream_timeout_pop_buffer(s->stream, guint64(slice)) : arv_stream_try_pop_buffer(s->stream);
-        }
-        if (b) {
-            auto* pb = static_cast<PipelineBuffer*>(const_cast<void*>(arv_buffer_get_user_data(b)));
-            std::lock_guard lock(impl->mutex);
-            if (!pb || !impl->IsCurrent(pb)) {
-                g_object_unref(b); // a buffer of an older set
-                continue;
-            }
-            pb->queuedRefHeld = true;
-            pb->Fill();
-            impl->outstanding.insert(pb);
-            *buffer = pb;
-            if (operationResult) {
-                const ArvBufferStatus status = arv_buffer_get_status(b);
-                *operationResult = status == ARV_BUFFER_STATUS_SUCCESS
-                                       ? KxResult::OK()
-                                       : KxResult(KxResult::InvalidFrame, "Broken frame (status " + std::to_string(int(status)) + ")");
-            }
-            return KxResult::OK();
-        }
-        if (Clock::now() >= deadline)
-            return {KxResult::Timeout, "No frame within " + std::to_string(timeoutMs) + " ms"};
-    }
+    if (buffer)
+        *buffer = nullptr;
+    return {KxResult::Failed, "No source of frames"};
 }
 
-KxResult KxPipeline::ReleaseBuffer(KxBuffer* buffer)
+KxResult KxPipeline::ReleaseBuffer(KxBuffer*)
 {
-    if (!impl || !buffer)
-        return {KxResult::Failed, "No buffer"};
-    auto* pb = static_cast<PipelineBuffer*>(buffer);
-    std::lock_guard lock(impl->mutex);
-    if (!impl->outstanding.erase(pb))
-        return {KxResult::NotFound, "Buffer not retrieved from this pipeline"};
-    if (!impl->IsCurrent(pb)) {
-        auto it = std::find_if(impl->retired.begin(), impl->retired.end(), [&](auto& r) { return r.get() == pb; });
-        if (it != impl->retired.end())
-            impl->retired.erase(it);
-        return KxResult::OK();
-    }
-    if (impl->started) {
-        KxStream::Impl* s = impl->StreamImpl();
-        std::shared_lock use(s->useMutex);
-        if (s->stream)
-            impl->Queue(s, pb);
-    }
-    return KxResult::OK();
+    return {KxResult::NotFound, "Buffer not retrieved from this pipeline"};
 }

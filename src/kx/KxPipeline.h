@@ -1,23 +1,23 @@
 #pragma once
-// A pool of frame buffers on a stream. Buffers are queued to the stream while the pipeline is
-// started; RetrieveNextBuffer pops the next filled one, ReleaseBuffer gives it back.
-// Operations are virtual so that tests can put a fake pipeline under the worker.
+// A pool of frame buffers that frames are retrieved from. RetrieveNextBuffer pops the next filled
+// buffer, ReleaseBuffer gives it back. This base keeps the buffer size and count; the pipeline on
+// a camera's stream (KxStreamPipeline) fills its buffers from the camera, and tests put their own
+// pipelines under the worker. Without a source of frames a pipeline cannot be started and hands
+// out nothing.
 #include "kx/KxBuffer.h"
 
 #include <cstdint>
-#include <memory>
-
-class KxStream;
+#include <mutex>
 
 class KxPipeline {
 public:
-    explicit KxPipeline(KxStream* stream);
     virtual ~KxPipeline();
     KxPipeline(const KxPipeline&) = delete;
     KxPipeline& operator=(const KxPipeline&) = delete;
 
     // Size and count take effect at the next Start (a started pipeline is resized at once by
-    // stopping, resizing and restarting only when the caller does so).
+    // stopping, resizing and restarting only when the caller does so). A size of 0 and a count
+    // outside 1 to 1024 are refused.
     virtual KxResult SetBufferSize(std::uint32_t bytes);
     virtual KxResult SetBufferCount(std::uint32_t count);
     virtual std::uint32_t GetBufferSize() const;
@@ -33,9 +33,11 @@ public:
     virtual KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr);
     virtual KxResult ReleaseBuffer(KxBuffer* buffer);
 
-    struct Impl;
-
 protected:
-    KxPipeline(); // for fakes
-    std::unique_ptr<Impl> impl;
+    KxPipeline();
+
+private:
+    mutable std::mutex settingsMutex; // guards bufferSize and bufferCount
+    std::uint32_t bufferSize = 0;
+    std::uint32_t bufferCount = 8;
 };

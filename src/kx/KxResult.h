@@ -1,22 +1,8 @@
 #pragma once
-// Results and strings of the camera layer.
+// Results of the camera layer.
+#include "kx/KxString.h"
+
 #include <string>
-
-// Text of the camera layer, held as UTF-8.
-class KxString {
-public:
-    KxString() = default;
-    KxString(const char* text) : text(text ? text : "") {}
-    KxString(std::string text) : text(std::move(text)) {}
-    // The text (UTF-8). Named after the wide-character accessor of the layer's interface.
-    const std::string& GetUnicode() const { return text; }
-    const char* c_str() const { return text.c_str(); }
-    bool IsEmpty() const { return text.empty(); }
-    bool operator==(const KxString& other) const = default;
-
-private:
-    std::string text;
-};
 
 // Outcome of a fallible camera-layer call. Code 0 is success; anything else is a failure whose
 // meaning the call documents (the device finder returns 1 for a selection that cannot be used).

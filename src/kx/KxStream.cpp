@@ -1,5 +1,6 @@
 #include "kx/KxStream.h"
 
+#include "kx/KxStreamGEV.h"
 #include "kx/KxStreamImpl.h"
 #include "sys/DebugOutput.h"
 
@@ -201,14 +202,4 @@ KxResult KxStream::AbortQueuedBuffers()
 KxGenParameterArray* KxStream::GetParameters()
 {
     return impl ? &impl->statistics : nullptr;
-}
-
-KxString KxStreamGEV::GetLocalIPAddress() const
-{
-    return KxString(impl->localAddress);
-}
-
-std::uint16_t KxStreamGEV::GetLocalPort() const
-{
-    return impl->localPort;
 }

@@ -29,12 +29,3 @@ protected:
     explicit KxStream(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl;
 };
-
-class KxStreamGEV : public KxStream {
-public:
-    KxString GetLocalIPAddress() const;
-    std::uint16_t GetLocalPort() const;
-
-protected:
-    using KxStream::KxStream;
-};

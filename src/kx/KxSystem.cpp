@@ -1,51 +1,8 @@
 #include "kx/KxSystem.h"
 
 #include "kx/KxAravis.h"
-
-#include <sys/socket.h>
-#include <unistd.h>
-#include <linux/if_ether.h>
-#include <netinet/in.h>
-
-#include <cstring>
-
-KxNetworkAdapter::KxNetworkAdapter(KxString name, KxString address, KxString netmask)
-    : name(std::move(name)), address(std::move(address)), netmask(std::move(netmask))
-{
-}
-
-bool KxNetworkAdapter::IsVarnelDriverInstalled() const
-{
-    // The fast receive path is Aravis's packet socket, which the kernel grants to root or to a
-    // process with CAP_NET_RAW: try to open one.
-    const int fd = ::socket(AF_PACKET, SOCK_RAW, htons(ETH_P_IP));
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-KxString KxNetworkAdapter::GetVarnelDriverVersion() const
-{
-    if (!IsVarnelDriverInstalled())
-        return {};
-    return KxString("packet socket, " + KxSystem::GetVersion().GetUnicode());
-}
-
-KxInterface::KxInterface(Kind kind, KxString name, std::unique_ptr<KxNetworkAdapter> adapter)
-    : kind(kind), name(std::move(name)), adapter(std::move(adapter))
-{
-}
-
-void KxInterface::AddDevice(std::unique_ptr<KxDeviceInfo> info)
-{
-    devices.push_back(std::move(info));
-}
-
-const KxDeviceInfo* KxInterface::GetDeviceInfo(std::uint32_t index) const
-{
-    return index < devices.size() ? devices[index].get() : nullptr;
-}
+#include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxDeviceInfoU3V.h"
 
 KxSystem::KxSystem() = default;
 KxSystem::~KxSystem() = default;

@@ -1,18 +1,11 @@
 #pragma once
-// The layer's windows: a base with the common operations, the image display, the device finder
-// and the parameter browser. All of them are Qt widgets underneath; call them on the GUI thread,
-// except KxDisplayWnd::Display, which any thread may call.
-#include "kx/KxBuffer.h"
-#include "kx/KxDeviceInfo.h"
-#include "kx/KxGenParameterArray.h"
+// The base of the layer's windows: the operations they share. All of them are Qt widgets
+// underneath; call them on the GUI thread unless a window says otherwise.
+#include "kx/KxResult.h"
 
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 class KxWnd {
 public:
@@ -39,63 +32,4 @@ protected:
     QWidget* EnsureWidget(QWidget* owner);
     QPointer<QWidget> widget;
     KxString title;
-};
-
-// Shows an RGB8 image scaled into its rectangle. Tells about pointer movement over the image.
-class KxDisplayWnd : public KxWnd {
-public:
-    KxDisplayWnd();
-    ~KxDisplayWnd() override;
-    void SetBackgroundColor(int red, int green, int blue);
-    // Copies the buffer's image and schedules a repaint. Thread-safe; never waits for the GUI thread.
-    KxResult Display(const KxBuffer& buffer, bool waitForVSync = false);
-    // The last image shown, in its own pixel size (for tests and snapshots).
-    QImage GetLastImage() const;
-    // Maps a point of the window to image pixel coordinates; false when outside the image.
-    bool MapToImage(const QPoint& windowPoint, QPoint& imagePoint) const;
-
-    struct Impl;
-
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
-private:
-    std::unique_ptr<Impl> impl;
-};
-
-// Lists the cameras found with their kind, address, vendor, model and manufacturer information.
-// ShowModal returns OK with a selection, Cancelled when closed without one, and
-// InvalidSelection (code 1) for a camera that cannot be used from this computer.
-class KxDeviceFinderWnd : public KxWnd {
-public:
-    KxDeviceFinderWnd();
-    ~KxDeviceFinderWnd() override;
-    KxResult ShowModal(QWidget* owner = nullptr) override;
-    // The chosen camera (owned by the finder), or nullptr.
-    const KxDeviceInfo* GetSelected() const;
-    // Replaces discovery (KxSystem::Find) with another source of cameras, e.g. a list the caller has.
-    using Discovery = std::function<std::vector<std::unique_ptr<KxDeviceInfo>>()>;
-    void SetDiscovery(Discovery discovery);
-
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl;
-};
-
-// A tree of a node map's categories with live values that the operator can edit.
-class KxGenBrowserWnd : public KxWnd {
-public:
-    KxGenBrowserWnd();
-    ~KxGenBrowserWnd() override;
-    KxResult SetGenParameterArray(KxGenParameterArray* parameters);
-
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl;
 };

@@ -1,7 +1,6 @@
 #include "pipeline/Thread.h"
 
 #include "kx/KxPipeline.h"
-#include "kx/KxWnd.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/FrameRecorder.h"
 #include "sys/SysTime.h"
@@ -40,10 +39,10 @@ void RaiseOwnPriority()
 
 } // namespace
 
-Thread::Thread(FrameHooks* dialog, KxDisplayWnd* displayWnd, KxDevice* device, KxPipeline* pipeline,
+Thread::Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline,
                int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped)
     : dialog(dialog),
-      displayWnd(displayWnd),
+      display(display),
       device(device),
       pipeline(pipeline),
       height(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing)),
@@ -244,7 +243,7 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
     }
 
     DrawAreaOverlay(currentArea);
-    if (displayWnd) (void)displayWnd->Display(displayBuffer, false);
+    if (display) display->ShowFrame(displayBuffer);
 }
 
 void Thread::StoreAreaStatistics(const std::uint16_t* raw, const pipeline::MeasurementArea& a)
@@ -346,13 +345,8 @@ void Thread::SetRangeMax(std::uint16_t value)
 
 void Thread::MapFlyingSpot(int x, int y)
 {
-    int ww = 0, wh = 0;
-    if (displayWnd) {
-        const QRect r = displayWnd->GetPosition();
-        ww = r.width();
-        wh = r.height();
-    }
-    MapFlyingSpotInWindow(x, y, ww, wh);
+    const DisplaySize size = display ? display->ClientSize() : DisplaySize{};
+    MapFlyingSpotInWindow(x, y, size.width, size.height);
 }
 
 void Thread::MapFlyingSpotInWindow(int x, int y, int windowWidth, int windowHeight)

@@ -9,6 +9,7 @@
 // held only to copy the group, never while waiting for anything).
 #include "kx/KxBuffer.h"
 #include "pipeline/CMMTiming.h"
+#include "pipeline/DisplaySink.h"
 #include "pipeline/FrameGeometry.h"
 #include "pipeline/FrameRenderer.h"
 #include "pipeline/Measurement.h"
@@ -25,7 +26,6 @@
 class FrameHooks;
 class FrameRecorder;
 class KxDevice;
-class KxDisplayWnd;
 class KxPipeline;
 
 // The worker's millisecond tick count and pause. Tests substitute a simulated clock; without one
@@ -44,10 +44,11 @@ public:
     static constexpr std::int32_t kRenderIntervalMs = 33;
     static constexpr std::uint32_t kStatisticsIntervalMs = 500;
 
-    // `dialog` receives the per-frame steps; `displayWnd` shows the display buffer (either may be
-    // null). imageWidth and imageHeight are the camera's as configured; the image rows follow
-    // from the family and the windowing value.
-    Thread(FrameHooks* dialog, KxDisplayWnd* displayWnd, KxDevice* device, KxPipeline* pipeline,
+    // `dialog` receives the per-frame steps; `display` is handed each rendered picture and gives
+    // the size that pointer positions are mapped from (either may be null). imageWidth and
+    // imageHeight are the camera's as configured; the image rows follow from the family and the
+    // windowing value.
+    Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline,
            int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped);
     // Stops the worker if it still runs.
     virtual ~Thread();
@@ -84,9 +85,9 @@ public:
     void SetRange(pipeline::DisplayRange range);
     void SetRangeMin(std::uint16_t value);
     void SetRangeMax(std::uint16_t value);
-    // Maps a pointer position in the display window's client coordinates to spotX, spotY.
+    // Maps a pointer position over the display (its client coordinates) to spotX, spotY.
     void MapFlyingSpot(int x, int y);
-    // The same for a window of the given size (what MapFlyingSpot asks the display window for).
+    // The same for a display of the given size (what MapFlyingSpot asks the display for).
     void MapFlyingSpotInWindow(int x, int y, int windowWidth, int windowHeight);
 
     // The file writers for the save requests; null consumes requests without writing.
@@ -125,7 +126,7 @@ public:
     std::atomic<std::uint32_t> exitCode{0};
     KxBuffer displayBuffer;             // RGB8 width × height, written by the worker
     FrameHooks* const dialog;
-    KxDisplayWnd* const displayWnd;
+    DisplaySink* const display;
     KxDevice* const device;
     KxPipeline* const pipeline;
     const std::int32_t height;

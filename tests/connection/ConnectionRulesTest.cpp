@@ -1,4 +1,6 @@
 #include "connection/ConnectionRules.h"
+#include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxDeviceInfoU3V.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,10 @@
 #include "app/QuorvisDlg.h"
 #include "camsim/SimulatedCamera.h"
 #include "connection/ConnectionRules.h"
-#include "kx/KxDeviceInfo.h"
+#include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxDeviceInfoU3V.h"
 #include "kx/KxPipeline.h"
-#include "kx/KxStream.h"
+#include "kx/KxStreamGEV.h"
 #include "pipeline/Thread.h"
 #include "win/MessageBox.h"
 

@@ -1,14 +1,13 @@
-// Owned images, the bitmap writer and the display window.
+// Owned images and the bitmap writer.
 #include "kx/KxBuffer.h"
-#include "kx/KxWnd.h"
+#include "kx/KxBufferWriter.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <string>
 
 namespace {
 
@@ -62,13 +61,15 @@ TEST(KxBufferWriter, StoresABottomUpBgrBitmapWithRowsPaddedToFourBytes)
     const QString path = dir.filePath("image.bmp");
     KxBuffer buffer;
     Fill(buffer);
-    ASSERT_TRUE(KxBufferWriter().Store(buffer, KxString(path.toStdString())).IsOK());
+    std::uint64_t byteCount = 0;
+    ASSERT_TRUE(KxBufferWriter().Store(buffer, KxString(path.toStdString()), KxBufferWriter::Bitmap, &byteCount).IsOK());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray b = file.readAll();
     const int rowBytes = 12; // 9 bytes of pixels + 3 of padding
     ASSERT_EQ(b.size(), 54 + rowBytes * 2);
+    EXPECT_EQ(byteCount, std::uint64_t(b.size()));
     EXPECT_EQ(b.left(2), "BM");
     EXPECT_EQ(Le32(b, 2), std::uint32_t(b.size()));
     EXPECT_EQ(Le32(b, 10), 54u);
@@ -92,82 +93,41 @@ TEST(KxBufferWriter, StoresABottomUpBgrBitmapWithRowsPaddedToFourBytes)
     }
 }
 
+// What cannot be stored fails, reports no bytes, and leaves no file behind where none could be
+// written; without a place for the byte count the result is the same.
 TEST(KxBufferWriter, RefusesWhatItCannotStore)
 {
     QTemporaryDir dir;
     KxBuffer empty;
-    EXPECT_TRUE(KxBufferWriter().Store(empty, KxString(dir.filePath("a.bmp").toStdString())).IsFailure());
     KxBuffer mono16;
     mono16.GetImage()->Alloc(2, 2, KxPixelMono16);
-    EXPECT_TRUE(KxBufferWriter().Store(mono16, KxString(dir.filePath("b.bmp").toStdString())).IsFailure());
     KxBuffer rgb;
     Fill(rgb);
-    EXPECT_TRUE(KxBufferWriter().Store(rgb, KxString(dir.filePath("missing/folder/c.bmp").toStdString())).IsFailure());
-}
-
-TEST(KxDisplayWnd, ShowsTheLastImageScaledToItsWindow)
-{
-    QWidget parent;
-    parent.resize(400, 300);
-    KxDisplayWnd display;
-    ASSERT_TRUE(display.Create(&parent, 10000).IsOK());
-    display.SetPosition(QRect(0, 0, 300, 200));
-    EXPECT_EQ(display.GetPosition(), QRect(0, 0, 300, 200));
-    parent.show();
-
-    // Nothing shown yet: no mapping.
-    QPoint image;
-    EXPECT_FALSE(display.MapToImage(QPoint(10, 10), image));
-
-    KxBuffer buffer;
-    Fill(buffer);
-    // Any thread may display.
-    KxResult shown;
-    std::thread worker([&] { shown = display.Display(buffer, false); });
-    worker.join();
-    ASSERT_TRUE(shown.IsOK());
-    // The display keeps its own copy.
-    buffer.GetDataPointer()[0] = 255;
-    const QImage last = display.GetLastImage();
-    ASSERT_EQ(last.size(), QSize(3, 2));
-    EXPECT_EQ(last.pixelColor(0, 0), QColor(0, 100, 200));
-    EXPECT_EQ(last.pixelColor(2, 1), QColor(21, 102, 201));
-
-    // The window shows the image stretched over all of it: a 3 × 2 image in 300 × 200 pixels.
-    QApplication::processEvents();
-    const QImage painted = display.GetHandle()->grab().toImage();
-    EXPECT_EQ(painted.pixelColor(50, 50), QColor(0, 100, 200));
-    EXPECT_EQ(painted.pixelColor(250, 150), QColor(21, 102, 201));
-
     struct Case {
-        QPoint window;
-        bool inside;
-        QPoint image;
+        const char* what;
+        const KxBuffer& buffer;
+        std::string path;
+        int format;
     } cases[] = {
-        {{0, 0}, true, {0, 0}},
-        {{299, 199}, true, {2, 1}},
-        {{150, 99}, true, {1, 0}},
-        {{150, 100}, true, {1, 1}},
-        {{300, 10}, false, {}},
-        {{-1, 10}, false, {}},
+        {"empty image", empty, dir.filePath("a.bmp").toStdString(), 0},
+        {"16-bit image", mono16, dir.filePath("b.bmp").toStdString(), 0},
+        {"missing folder", rgb, dir.filePath("missing/folder/c.bmp").toStdString(), 0},
+        {"format 1", rgb, dir.filePath("d.bmp").toStdString(), 1},
+        {"format -1", rgb, dir.filePath("e.bmp").toStdString(), -1},
+        {"full disk", rgb, "/dev/full", 0},
     };
     for (const Case& c : cases) {
-        QPoint mapped;
-        EXPECT_EQ(display.MapToImage(c.window, mapped), c.inside) << c.window.x() << "," << c.window.y();
-        if (c.inside) {
-            EXPECT_EQ(mapped, c.image);
+        std::uint64_t byteCount = 12345;
+        EXPECT_TRUE(KxBufferWriter().Store(c.buffer, KxString(c.path), c.format, &byteCount).IsFailure()) << c.what;
+        EXPECT_EQ(byteCount, 0u) << c.what;
+        EXPECT_TRUE(KxBufferWriter().Store(c.buffer, KxString(c.path), c.format, nullptr).IsFailure()) << c.what;
+        if (c.path != "/dev/full") {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path))) << c.what;
         }
     }
-
-    // Another pixel type is refused and the last image stays.
-    KxBuffer mono;
-    mono.GetImage()->Alloc(2, 2, KxPixelMono16);
-    EXPECT_TRUE(display.Display(mono).IsFailure());
-    EXPECT_EQ(display.GetLastImage().size(), QSize(3, 2));
-
-    display.Close();
-    EXPECT_EQ(display.GetHandle(), nullptr);
-    EXPECT_TRUE(display.Display(buffer).IsOK()); // no window: still accepted, nothing painted
+    // The full disk is told apart in the result's text.
+    const KxResult full = KxBufferWriter().Store(rgb, KxString("/dev/full"), 0);
+    EXPECT_NE(full.GetCodeString().GetUnicode().find("disk is full"), std::string::npos) << full.GetCodeString().GetUnicode();
 }
 
 } // namespace

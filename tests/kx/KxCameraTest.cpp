@@ -2,8 +2,11 @@
 #include "camsim/SimulatedCamera.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
-#include "kx/KxPipeline.h"
+#include "kx/KxDeviceGEV.h"
+#include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxStream.h"
+#include "kx/KxStreamGEV.h"
+#include "kx/KxStreamPipeline.h"
 #include "kx/KxSystem.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +265,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     ASSERT_TRUE(parameters->GetIntegerValue("PayloadSize", payload).IsOK());
     EXPECT_EQ(payload, frameBytes);
 
-    auto pipeline = std::make_unique<KxPipeline>(stream);
+    auto pipeline = std::make_unique<KxStreamPipeline>(stream);
     ASSERT_TRUE(pipeline->SetBufferSize(frameBytes).IsOK());
     ASSERT_TRUE(pipeline->SetBufferCount(8).IsOK());
     ASSERT_TRUE(pipeline->Start().IsOK());

@@ -1,6 +1,8 @@
 // The device finder and the parameter browser, driven as the operator would.
+#include "kx/KxDeviceFinderWnd.h"
+#include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxGenBrowserWnd.h"
 #include "kx/KxMemoryParameterArray.h"
-#include "kx/KxWnd.h"
 
 #include <QApplication>
 #include <QDialog>

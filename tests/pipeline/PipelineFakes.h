@@ -1,11 +1,14 @@
 #pragma once
 // Test doubles for the worker: frames in memory, a scripted pipeline on a simulated clock, a
-// real-time pipeline that streams frames, per-frame hooks and a recorder that log their calls.
+// real-time pipeline that streams frames, per-frame hooks and a recorder that log their calls, a
+// display that keeps what it was shown.
 #include "kx/KxPipeline.h"
+#include "pipeline/DisplaySink.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/FrameRecorder.h"
 #include "pipeline/Thread.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -212,4 +215,48 @@ private:
         calls.push_back(std::move(call));
         if (++t.seqFramesWritten >= t.seqFrameTarget) t.seqRecording = false;
     }
+};
+
+// Keeps a copy of every picture the worker shows, and reports the client size the test sets.
+class RecordingSink : public DisplaySink {
+public:
+    struct Picture {
+        std::uint32_t width = 0, height = 0, pixelType = 0;
+        std::vector<std::uint8_t> bytes;
+        std::array<std::uint8_t, 3> Pixel(int x, int y) const
+        {
+            const std::size_t at = (std::size_t(y) * width + x) * 3;
+            return {bytes.at(at), bytes.at(at + 1), bytes.at(at + 2)};
+        }
+    };
+
+    void ShowFrame(const KxBuffer& image) override
+    {
+        const KxImage* i = image.GetImage();
+        const std::uint8_t* p = image.GetDataPointer();
+        Picture picture{i->GetWidth(), i->GetHeight(), i->GetPixelType(),
+                        p ? std::vector<std::uint8_t>(p, p + image.GetSize()) : std::vector<std::uint8_t>{}};
+        std::lock_guard<std::mutex> lock(m);
+        pictures.push_back(std::move(picture));
+    }
+    DisplaySize ClientSize() const override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return size;
+    }
+    void SetClientSize(int width, int height)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        size = {width, height};
+    }
+    std::vector<Picture> Pictures() const
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return pictures;
+    }
+
+private:
+    mutable std::mutex m; // guards pictures and size: the worker shows, the test reads
+    std::vector<Picture> pictures;
+    DisplaySize size;
 };

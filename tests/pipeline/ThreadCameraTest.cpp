@@ -1,11 +1,14 @@
 // The worker on the camera layer's real pipeline, fed by the simulated camera over GigE Vision
-// on 127.0.0.1: frames rendered into the display buffer, live values and trigger levels taken,
+// on 127.0.0.1: frames rendered and shown on the display, live values and trigger levels taken,
 // and the stop honoured while the camera streams and after it has stopped.
+#include "PipelineFakes.h"
+
 #include "camsim/SimulatedCamera.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
-#include "kx/KxPipeline.h"
+#include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxStream.h"
+#include "kx/KxStreamPipeline.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/Thread.h"
 
@@ -59,11 +62,12 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     ASSERT_NE(device, nullptr) << r.GetCodeString().GetUnicode();
     KxStream* stream = KxStream::CreateAndOpen(KxString("127.0.0.1"), &r);
     ASSERT_NE(stream, nullptr) << r.GetCodeString().GetUnicode();
-    auto pipeline = std::make_unique<KxPipeline>(stream);
+    auto pipeline = std::make_unique<KxStreamPipeline>(stream);
 
     // Started as the main window starts it: worker first, then the pipeline, then acquisition.
     Observer observer;
-    auto thread = std::make_unique<Thread>(&observer, nullptr, device, pipeline.get(), camera.SensorWidth(),
+    RecordingSink display;
+    auto thread = std::make_unique<Thread>(&observer, &display, device, pipeline.get(), camera.SensorWidth(),
                                            camera.SensorHeight(), 0, 0, false);
     observer.thread = thread.get();
     ASSERT_TRUE(thread->Start());
@@ -88,10 +92,17 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     EXPECT_GT(thread->rangeSpan, 50);
     EXPECT_GE(thread->centreValue, range.min);
     EXPECT_LE(thread->centreValue, range.max);
+    // The pictures shown have the image's geometry: family 0 shows the 240 image rows of its frames.
+    const std::vector<RecordingSink::Picture> pictures = display.Pictures();
+    ASSERT_FALSE(pictures.empty());
+    const RecordingSink::Picture& last = pictures.back();
+    EXPECT_EQ(last.width, std::uint32_t(camera.SensorWidth()));
+    EXPECT_EQ(last.height, 240u);
+    EXPECT_EQ(last.pixelType, std::uint32_t(KxPixelRGB8));
+    ASSERT_EQ(last.bytes.size(), std::size_t(last.width) * last.height * 3);
     std::set<std::uint32_t> colours;
-    const std::uint8_t* rgb = thread->displayBuffer.GetDataPointer();
-    for (std::uint32_t i = 0; i + 2 < thread->displayBuffer.GetSize(); i += 3)
-        colours.insert(std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+    for (std::size_t i = 0; i + 2 < last.bytes.size(); i += 3)
+        colours.insert(std::uint32_t(last.bytes[i]) << 16 | std::uint32_t(last.bytes[i + 1]) << 8 | last.bytes[i + 2]);
     EXPECT_GT(colours.size(), 20u);
 
     // Stop while frames stream: the pipeline stop ends the loop at once.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <regex>
@@ -30,7 +31,7 @@ std::array<std::uint8_t, 3> Entry(const Palette& p, int k)
 // A worker on a scripted pipeline and a simulated clock, run on the test's own thread.
 struct Rig {
     Rig(int family, int width, int height, int windowing = 0, bool flip = false)
-        : pipe(clock, worker), thread(&hooks, nullptr, nullptr, &pipe, width, height, family, windowing, flip)
+        : pipe(clock, worker), thread(&hooks, &sink, nullptr, &pipe, width, height, family, windowing, flip)
     {
         worker = &thread;
         thread.SetClock(&clock);
@@ -43,6 +44,7 @@ struct Rig {
     ScriptedPipeline pipe;
     LoggingHooks hooks;
     LoggingRecorder recorder;
+    RecordingSink sink;
     Thread thread;
 };
 
@@ -101,20 +103,40 @@ TEST(ThreadConstruction, SetIrFormatAndPaletteSelection)
     EXPECT_EQ(t0.GetPalette(), IronPalette());
 }
 
-TEST(ThreadConstruction, FlyingSpotWithoutADisplayWindowMapsToTheFirstPixel)
+// The pointer is mapped from the display's size as the display gives it at that moment; without
+// a display, or with one of no size, every position maps to the first pixel.
+TEST(ThreadConstruction, FlyingSpotMapsFromTheDisplaysSize)
 {
-    Thread plain(nullptr, nullptr, nullptr, nullptr, 320, 246, 0, 0, false);
-    plain.MapFlyingSpot(100, 100);
-    EXPECT_EQ(plain.spotX, 0);
-    EXPECT_EQ(plain.spotY, 0);
-    plain.MapFlyingSpotInWindow(320, 240, 640, 480);
-    EXPECT_EQ(plain.spotX, 160);
-    EXPECT_EQ(plain.spotY, 120);
+    struct Case { bool display; int displayWidth, displayHeight; bool flip; int x, y; int column, row; };
+    const Case cases[] = {
+        {false, 0, 0, false, 100, 100, 0, 0},
+        {true, 0, 0, false, 100, 100, 0, 0},
+        {true, 640, 480, false, 320, 240, 160, 120},
+        {true, 640, 480, true, 320, 240, 159, 119},
+        {true, 640, 480, true, 0, 0, 319, 239},
+        {true, 320, 240, false, 100, 50, 100, 50},
+        {true, 160, 120, false, 100, 50, 200, 100},
+        {true, 160, 120, false, 200, 150, 319, 239}, // past the display: the last pixel
+    };
+    for (const Case& c : cases) {
+        RecordingSink sink;
+        sink.SetClientSize(c.displayWidth, c.displayHeight);
+        Thread t(nullptr, c.display ? &sink : nullptr, nullptr, nullptr, 320, 246, 0, 0, c.flip);
+        t.MapFlyingSpot(c.x, c.y);
+        EXPECT_EQ(t.spotX, c.column) << c.displayWidth << "x" << c.displayHeight << " at " << c.x << "," << c.y;
+        EXPECT_EQ(t.spotY, c.row) << c.displayWidth << "x" << c.displayHeight << " at " << c.x << "," << c.y;
+    }
 
-    Thread turned(nullptr, nullptr, nullptr, nullptr, 320, 246, 0, 0, true);
-    turned.MapFlyingSpotInWindow(0, 0, 640, 480);
-    EXPECT_EQ(turned.spotX, 319);
-    EXPECT_EQ(turned.spotY, 239);
+    // A display that changes size (the window was resized) is asked again at each mapping.
+    RecordingSink sink;
+    Thread t(nullptr, &sink, nullptr, nullptr, 320, 246, 0, 0, false);
+    sink.SetClientSize(640, 480);
+    t.MapFlyingSpot(320, 240);
+    EXPECT_EQ(t.spotX, 160);
+    sink.SetClientSize(320, 240);
+    t.MapFlyingSpot(320, 240);
+    EXPECT_EQ(t.spotX, 319);
+    EXPECT_EQ(t.spotY, 239);
 }
 
 // ---- The frame loop ----
@@ -223,6 +245,49 @@ TEST(ThreadLoop, SpotCentreRangeAndDisplay)
     EXPECT_EQ(DisplayPixel(rig.thread, 165, 125), (std::array<std::uint8_t, 3>{255, 0, 0}));
     const int level = PaletteLevel(4000 + 10 * 50, {4000, 6390});
     EXPECT_EQ(DisplayPixel(rig.thread, 10, 50), Entry(IronPalette(), level));
+}
+
+// Each rendered picture is handed to the display whole (colours and area outline) before the
+// frame's per-frame steps run; the display keeps its own copy, and a frame that is not rendered
+// shows nothing.
+TEST(ThreadLoop, RenderedPicturesReachTheDisplay)
+{
+    Rig rig(3, 16, 770);
+    FakeFrame rising(16, 768, 32), tooShort(16, 768, 32), falling(16, 768, 32);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 16; ++x) {
+            rising.At(x, y) = static_cast<std::uint16_t>(5000 + y);
+            falling.At(x, y) = static_cast<std::uint16_t>(5767 - y);
+        }
+    tooShort.Fill(6000);
+    tooShort.SetAcquired(16 * 100 * 2);
+    rig.thread.SetPalette(1);
+    rig.thread.SetArea({2, 700, 6, 6, true});
+    std::vector<std::size_t> shownBeforeSteps;
+    rig.hooks.onAlarm = [&] { shownBeforeSteps.push_back(rig.sink.Pictures().size()); };
+    rig.pipe.AddFrame(&rising, 40);
+    rig.pipe.AddFrame(&tooShort, 40);
+    rig.pipe.AddFrame(&falling, 40);
+    rig.Run();
+
+    EXPECT_EQ(shownBeforeSteps, (std::vector<std::size_t>{1, 1, 2}));
+    const std::vector<RecordingSink::Picture> pictures = rig.sink.Pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    const std::array<std::uint8_t, 3> red{255, 0, 0};
+    for (const RecordingSink::Picture& p : pictures) {
+        EXPECT_EQ(p.width, 16u);
+        EXPECT_EQ(p.height, 768u);
+        EXPECT_EQ(p.pixelType, std::uint32_t(KxPixelRGB8));
+        ASSERT_EQ(p.bytes.size(), std::size_t(16 * 768 * 3));
+        EXPECT_EQ(p.Pixel(2, 700), red);
+        EXPECT_EQ(p.Pixel(8, 706), red);
+    }
+    EXPECT_EQ(pictures[0].Pixel(8, 0), Entry(IronPalette(), 0));
+    EXPECT_EQ(pictures[0].Pixel(8, 767), Entry(IronPalette(), 127));
+    EXPECT_EQ(pictures[1].Pixel(8, 0), Entry(IronPalette(), 127));
+    EXPECT_EQ(pictures[1].Pixel(8, 767), Entry(IronPalette(), 0));
+    const std::uint8_t* last = rig.thread.displayBuffer.GetDataPointer();
+    EXPECT_TRUE(std::equal(pictures[1].bytes.begin(), pictures[1].bytes.end(), last));
 }
 
 TEST(ThreadLoop, HeldRangeAndOneRecomputation)
@@ -453,7 +518,8 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     LoggingHooks hooks;
     std::atomic<int> steps{0};
     hooks.onAlarm = [&] { ++steps; };
-    auto thread = std::make_unique<Thread>(&hooks, nullptr, nullptr, &pipe, 64, 770, 3, 0, true);
+    RecordingSink sink;
+    auto thread = std::make_unique<Thread>(&hooks, &sink, nullptr, &pipe, 64, 770, 3, 0, true);
     thread->SetPalette(1);
     pipe.Start();
     ASSERT_TRUE(thread->Start());
@@ -470,8 +536,10 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     EXPECT_GE(thread->framesReceived, 20);
     // Rendered turned by 180 degrees: the first display row shows the last frame row (the
     // hottest, iron entry 127), the last display row the first (entry 0).
-    EXPECT_EQ(DisplayPixel(*thread, 0, 0), Entry(IronPalette(), 127));
-    EXPECT_EQ(DisplayPixel(*thread, 63, 767), Entry(IronPalette(), 0));
+    const std::vector<RecordingSink::Picture> pictures = sink.Pictures();
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back().Pixel(0, 0), Entry(IronPalette(), 127));
+    EXPECT_EQ(pictures.back().Pixel(63, 767), Entry(IronPalette(), 0));
     EXPECT_EQ(thread->GetRange(), (DisplayRange{6000, 6767}));
 }
 

@@ -1,0 +1,8 @@
+#include "kx/KxGenCommand.h"
+
+#include "kx/KxGenNodeBackend.h"
+
+KxResult KxGenCommand::Execute()
+{
+    return Written(backend->Execute(name));
+}

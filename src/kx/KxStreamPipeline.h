@@ -1,0 +1,25 @@
+#pragma once
+// The pipeline on a camera's image stream: its buffers are queued to the stream while it is
+// started, and each retrieval pops the next frame the camera filled, with its status.
+#include "kx/KxPipeline.h"
+
+#include <memory>
+
+class KxStream;
+
+class KxStreamPipeline : public KxPipeline {
+public:
+    explicit KxStreamPipeline(KxStream* stream);
+    ~KxStreamPipeline() override;
+
+    KxResult Start() override;
+    KxResult Stop() override;
+    bool IsStarted() const override;
+    KxResult Reset() override;
+    KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr) override;
+    KxResult ReleaseBuffer(KxBuffer* buffer) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
