@@ -2,7 +2,13 @@
 // The main window: every control the operator uses, the camera connection it owns, the state the
 // measurement, camera-control and recording code reads and writes, the enabling rules and the
 // layout on resizing.
-#include "app/AlarmSettings.h"
+//
+// Where the window's code lives: src/app/QuorvisDlg<Subsystem>.cpp holds the handlers of one
+// subsystem and only applies results to the controls and the camera; the subsystem's folder
+// (measurement/, controls/, recording/, about/, radiometry/, connection/) holds the plain logic
+// that computes those results, in a library that links no Qt Widgets and is tested without them,
+// and its dialogs and owner-drawn controls in a second library (`quorvis_<folder>_ui`).
+// QuorvisDlgConnection.cpp with connection/CameraConfiguration.h is the model to follow.
 #include "app/QuorvisTypes.h"
 #include "app/Resource.h"
 #include "kx/KxAcquisitionStateManager.h"
@@ -10,6 +16,7 @@
 #include "kx/KxGenParameter.h"
 #include "kx/KxResult.h"
 #include "kx/KxWnd.h"
+#include "measurement/AlarmRuntime.h"
 #include "measurement/CColorButton.h"
 #include "pipeline/FrameHooks.h"
 #include "radiometry/RadiometricModel.h"
