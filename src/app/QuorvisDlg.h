@@ -165,7 +165,7 @@ public:
     AlarmSettings alarmSettings;
     AlarmRuntime alarmRuntime;
     std::uint8_t frameRateSelectable = 0;
-    double gainReference[2] = {573.0, 1542.0};
+    // Constants (with the gain reference), object parameters and flags, as one consistent state.
     RadiometricModel radiometricModel;
     float scaleLow = 0.0f;
     float scaleHigh = 0.0f;

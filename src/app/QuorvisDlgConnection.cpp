@@ -159,7 +159,7 @@ void QuorvisDlg::ConfigureCamera()
     connection::WindowSettings current;
     current.irFormat = irFormat;
     current.presentationUnit = presentationUnit;
-    current.gainReference = {gainReference[0], gainReference[1]};
+    current.gainReference = radiometricModel.GetGainReference();
     current.radiometryAvailable = radiometricModel.RadiometryAvailable();
     const connection::ConnectionControls controls = connection::ReadConnectionControls(*parameters, setup, current);
 
@@ -185,8 +185,7 @@ void QuorvisDlg::ConfigureCamera()
         FillTemperatureRanges();
     else if (controls.temperatureRanges)
         FillList(*this, IdTemperatureRange, *controls.temperatureRanges);
-    gainReference[0] = controls.settings.gainReference.first;
-    gainReference[1] = controls.settings.gainReference.second;
+    radiometricModel.SetGainReference(controls.settings.gainReference);
 
     FillList(*this, IdPresentation, controls.presentations);
     presentationUnit = static_cast<PresentationUnit>(controls.settings.presentationUnit);
