@@ -200,6 +200,7 @@ void QuorvisDlg::ConfigureCamera()
     acquisitionManager = new KxAcquisitionStateManager(device, stream, 0);
     acquisitionManager->RegisterEventSink(this);
 
+    PublishFrameStepSettings();
     StartAcquisitionThread();
     UpdateControlStates();
 }
@@ -270,6 +271,7 @@ void QuorvisDlg::StartAcquisition()
         if (locked)
             locked->SetValue(1);
         acquisitionRunning = 1;
+        PublishFrameStepSettings();
         break;
     case connection::AcquisitionModeKind::SingleOrMulti:
         if (locked) {
@@ -303,6 +305,7 @@ void QuorvisDlg::StartAcquisition()
 void QuorvisDlg::StopAcquisition()
 {
     acquisitionRunning = 0;
+    PublishFrameStepSettings();
     if (acquisitionManager)
         acquisitionManager->Stop();
     if (device) {
@@ -546,6 +549,7 @@ void QuorvisDlg::TearDownConnection()
         KxStream::Free(stream);
         stream = nullptr;
     }
+    PublishFrameStepSettings();
     // Nothing acquires any more: the controls that only serve an acquisition go too.
     if (HasHandle()) {
         for (int id : kAcquisitionControls)

@@ -167,8 +167,8 @@ std::uint32_t Thread::Run()
         }
 
         if (dialog) {
-            dialog->EvaluateAlarm();
-            dialog->ShowTriggerInputs();
+            dialog->EvaluateAlarm(*this);
+            dialog->ShowTriggerInputs(*this);
         }
 
         // Each request is cleared before its writer runs (atomically, so a request made

@@ -2,6 +2,7 @@
 #include "app/MainLayout.h"
 #include "app/QuorvisDlg.h"
 #include "app/Resource.h"
+#include "pipeline/Thread.h"
 #include "win/MessageBox.h"
 
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 
 using namespace res;
@@ -265,6 +268,63 @@ TEST(QuorvisDlgInput, EscapeKeepsTheWindowAndTheCloseBoxEndsIt)
     EXPECT_TRUE(dlg.close());
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), win::IdCancel);
+}
+
+// --- The worker: its start, what it reads of the window, its stop -------------------------------
+
+// The per-frame steps read the window through one published copy: a copy a step holds never
+// changes, a new one replaces it whole, and an arming reaches the alarm's times on the worker.
+TEST(QuorvisDlgWorker, PerFrameStepsReadThePublishedCopy)
+{
+    TestDlg dlg;
+    const std::shared_ptr<const FrameStepSettings> held = dlg.FrameStepSettingsNow();
+    ASSERT_NE(held, nullptr);
+    dlg.acquisitionRunning = 1;
+    dlg.irFormat = IrFormatLinear01K;
+    dlg.alarmSettings.active = true;
+    dlg.alarmArming = {1, 12345};
+    EXPECT_FALSE(dlg.FrameStepSettingsNow()->acquisitionRunning); // not yet published
+    dlg.PublishFrameStepSettings();
+    EXPECT_FALSE(held->acquisitionRunning);
+    EXPECT_EQ(held->irFormat, IrFormatSignal);
+    const auto now = dlg.FrameStepSettingsNow();
+    EXPECT_TRUE(now->acquisitionRunning);
+    EXPECT_EQ(now->irFormat, IrFormatLinear01K);
+    EXPECT_TRUE(now->alarm.active);
+
+    // The alarm step on a worker restarts the alarm's times from the arming, once.
+    Thread worker(nullptr, nullptr, nullptr, nullptr, 8, 8, 0, 0, false);
+    std::thread([&] { dlg.EvaluateAlarm(worker); }).join();
+    EXPECT_EQ(dlg.alarmRuntime.flashTick, 12345u);
+    EXPECT_EQ(dlg.alarmRuntime.lastClearTick, 12345u);
+    dlg.alarmRuntime.lastClearTick = 20000; // the evaluation moved on
+    std::thread([&] { dlg.EvaluateAlarm(worker); }).join();
+    EXPECT_EQ(dlg.alarmRuntime.lastClearTick, 20000u);
+
+    // Stop publishes the acquisition's end.
+    dlg.StopAcquisition();
+    EXPECT_FALSE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+
+    // While the window publishes as fast as it can, a reader on another thread only ever sees
+    // whole copies: the threshold and the format always belong together.
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            const auto s = dlg.FrameStepSettingsNow();
+            if ((s->alarm.thresholdCelsius == 10.0) != (s->irFormat == IrFormatLinear001K))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 20000 || reads < 2000; ++i) {
+        dlg.alarmSettings.thresholdCelsius = i % 2 ? 10.0 : 20.0;
+        dlg.irFormat = i % 2 ? IrFormatLinear001K : IrFormatSignal;
+        dlg.PublishFrameStepSettings();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
 }
 
 } // namespace

@@ -179,12 +179,12 @@ private:
 
 class LoggingHooks : public FrameHooks {
 public:
-    void EvaluateAlarm() override
+    void EvaluateAlarm(const Thread&) override
     {
         log.push_back("alarm");
         if (onAlarm) onAlarm();
     }
-    void ShowTriggerInputs() override { log.push_back("triggers"); }
+    void ShowTriggerInputs(const Thread&) override { log.push_back("triggers"); }
     std::vector<std::string> log;
     std::function<void()> onAlarm; // runs on the worker after the frame's rendering
 };

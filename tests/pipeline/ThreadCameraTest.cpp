@@ -23,14 +23,12 @@ using namespace std::chrono_literals;
 
 class Observer : public FrameHooks {
 public:
-    void EvaluateAlarm() override
+    void EvaluateAlarm(const Thread& worker) override
     {
-        if (!thread) return;
         ++frames;
-        levels1 |= 1 << (thread->port1Level.load() ? 1 : 0);
+        levels1 |= 1 << (worker.port1Level.load() ? 1 : 0);
     }
-    void ShowTriggerInputs() override {}
-    Thread* thread = nullptr;
+    void ShowTriggerInputs(const Thread&) override {}
     std::atomic<int> frames{0};
     std::atomic<int> levels1{0}; // bit 0: input 1 seen low, bit 1: seen high
 };
@@ -65,7 +63,6 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     Observer observer;
     auto thread = std::make_unique<Thread>(&observer, nullptr, device, pipeline.get(), camera.SensorWidth(),
                                            camera.SensorHeight(), 0, 0, false);
-    observer.thread = thread.get();
     ASSERT_TRUE(thread->Start());
     ASSERT_TRUE(pipeline->SetBufferSize(std::uint32_t(camera.SensorWidth() * camera.SensorHeight() * 2)).IsOK());
     ASSERT_TRUE(pipeline->SetBufferCount(8).IsOK());
