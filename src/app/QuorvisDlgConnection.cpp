@@ -219,7 +219,8 @@ void QuorvisDlg::StartAcquisitionThread()
 {
     acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
                                    irWindowing, imageFlipped != 0);
-    acquisitionThread->baseFolder = sys::PicturesFolder();
+    acquisitionThread->SetBaseFolder(sys::PicturesFolder());
+    acquisitionThread->SetRadiometricModel(&radiometricModel);
     acquisitionThread->Start();
 
     std::lock_guard lock(pipelineLock);

@@ -77,25 +77,28 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
 
     EXPECT_GE(thread->framesReceived, 60);
     EXPECT_EQ(observer.levels1, 3) << "input 1 levels seen (bit 0 low, bit 1 high)";
-    // A thermal scene: a real spread of values inside the family's valid window, the centre
-    // value among them, and more than one colour on the screen.
-    const pipeline::DisplayRange range = thread->GetRange();
-    EXPECT_GT(range.min, 3000);
-    EXPECT_LT(range.max, 62000);
-    EXPECT_GT(thread->rangeSpan, 50);
-    EXPECT_GE(thread->centreValue, range.min);
-    EXPECT_LE(thread->centreValue, range.max);
-    std::set<std::uint32_t> colours;
-    const std::uint8_t* rgb = thread->displayBuffer.GetDataPointer();
-    for (std::uint32_t i = 0; i + 2 < thread->displayBuffer.GetSize(); i += 3)
-        colours.insert(std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
-    EXPECT_GT(colours.size(), 20u);
 
     // Stop while frames stream: the pipeline stop ends the loop at once.
     const auto stopAt = std::chrono::steady_clock::now();
     thread->Stop();
     EXPECT_LT(MillisecondsSince(stopAt), 1500 + 500);
     EXPECT_FALSE(pipeline->IsStarted());
+
+    // A thermal scene: a real spread of values inside the family's valid window, the centre
+    // value among them, and more than one colour on the screen (the worker's own state, read
+    // once it has ended).
+    const pipeline::DisplayRange range = thread->GetRange();
+    EXPECT_GT(range.min, 3000);
+    EXPECT_LT(range.max, 62000);
+    EXPECT_GT(thread->RangeSpan(), 50);
+    EXPECT_GE(thread->centreValue, range.min);
+    EXPECT_LE(thread->centreValue, range.max);
+    std::set<std::uint32_t> colours;
+    const KxBuffer& display = thread->DisplayBuffer();
+    const std::uint8_t* rgb = display.GetDataPointer();
+    for (std::uint32_t i = 0; i + 2 < display.GetSize(); i += 3)
+        colours.insert(std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+    EXPECT_GT(colours.size(), 20u);
     thread.reset();
 
     // A worker on a started pipeline of a camera that no longer sends stops within one
