@@ -221,6 +221,8 @@ void QuorvisDlg::StartAcquisitionThread()
                                    irWindowing, imageFlipped != 0);
     acquisitionThread->SetBaseFolder(sys::PicturesFolder());
     acquisitionThread->SetRadiometricModel(&radiometricModel);
+    // A new worker starts with the bounds of signal output; the camera may send another format.
+    acquisitionThread->SetIrFormat(irFormat);
     acquisitionThread->Start();
 
     std::lock_guard lock(pipelineLock);

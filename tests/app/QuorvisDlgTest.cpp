@@ -2,6 +2,7 @@
 #include "app/MainLayout.h"
 #include "app/QuorvisDlg.h"
 #include "app/Resource.h"
+#include "connection/ConnectionRules.h"
 #include "pipeline/Thread.h"
 #include "win/MessageBox.h"
 
@@ -271,6 +272,38 @@ TEST(QuorvisDlgInput, EscapeKeepsTheWindowAndTheCloseBoxEndsIt)
 }
 
 // --- The worker: its start, what it reads of the window, its stop -------------------------------
+
+// A window configured for a camera, as a connection leaves it, without the camera.
+void Configure(TestDlg& dlg, int family, IrFormat format, int width = 320, int height = 246)
+{
+    dlg.cameraFamily = family;
+    dlg.irFormat = format;
+    dlg.imageWidth = width;
+    dlg.imageHeight = height;
+    dlg.pixelFormat = static_cast<std::int32_t>(connection::kPixelFormatMono16);
+}
+
+// A new worker starts with the bounds of signal output whatever the camera sends; the window gives
+// it those of the format it configured (at connect, and after every reconnection or recovery).
+TEST(QuorvisDlgWorker, NewWorkerTakesTheWindowsPixelFormat)
+{
+    struct Case {
+        int family;
+        IrFormat format;
+        pipeline::RangeBounds bounds;
+    };
+    for (const Case& c : {Case{0, IrFormatLinear01K, {2000, 62000}}, Case{1, IrFormatLinear001K, {3000, 62000}},
+                          Case{1, IrFormatSignal, {3000, 62000}}, Case{2, IrFormatSignal, {500, 65535}}}) {
+        TestDlg dlg;
+        Configure(dlg, c.family, c.format);
+        dlg.StartAcquisitionThread();
+        ASSERT_NE(dlg.acquisitionThread, nullptr);
+        EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), c.bounds) << "family " << c.family << " format " << c.format;
+        EXPECT_FALSE(dlg.acquisitionThread->BaseFolder().empty());
+        dlg.StopAcquisitionThread();
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    }
+}
 
 // The per-frame steps read the window through one published copy: a copy a step holds never
 // changes, a new one replaces it whole, and an arming reaches the alarm's times on the worker.

@@ -566,6 +566,47 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     dlg.sizeUpdatesSuppressed = false;
 }
 
+// --- The worker and the window's published state --------------------------------------------
+
+// A camera already in 0.1 K output: every worker, the first and the one after a link recovery,
+// gets the bounds of that format (without them every pixel at or below 27 °C would be left out
+// of the range), and the per-frame steps see the window's state in its published copy.
+TEST(WorkerState, NewWorkersFollowTheCamerasFormatAndThePublishedState)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(w.camera->SetInteger("IRFormat", 1));
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    EXPECT_EQ(dlg.irFormat, IrFormatLinear01K);
+    ASSERT_NE(dlg.acquisitionThread, nullptr);
+    EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
+    auto settings = dlg.FrameStepSettingsNow();
+    EXPECT_EQ(settings->irFormat, IrFormatLinear01K);
+    EXPECT_EQ(settings->cameraFamily, 0);
+    EXPECT_EQ(settings->device, dlg.device);
+    EXPECT_FALSE(settings->acquisitionRunning);
+
+    w.Play();
+    EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+
+    const Thread* first = dlg.acquisitionThread;
+    w.camera->Stop();
+    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    ASSERT_NE(dlg.acquisitionThread, first);
+    EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
+    EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+
+    dlg.DispatchCommand(IdStop);
+    EXPECT_FALSE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+    dlg.DispatchCommand(IdDisconnect);
+    EXPECT_EQ(dlg.FrameStepSettingsNow()->device, nullptr);
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+}
+
 // --- Faults -----------------------------------------------------------------------------------
 
 TEST(ConnectionFaults, RefusedConnectionLeavesTheWindowDisconnected)
