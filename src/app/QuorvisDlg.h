@@ -161,7 +161,7 @@ public:
     CameraFamily cameraFamily = 0;             // published
     std::uint32_t statusTimerId = 0;
     std::int16_t autoAdjust = 0; // set at initialisation
-    IrFormat irFormat = IrFormatSignal;        // published
+    IrFormat irFormat = IrFormatSignal;        // published; always one of the three formats
     std::uint8_t flyingSpotActive = 0;
     std::uint8_t areaActive = 1;
     AlarmSettings alarmSettings;               // published

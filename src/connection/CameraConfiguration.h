@@ -51,7 +51,7 @@ struct ListContent {
 
 // The state of the window that the set-up reads and may change.
 struct WindowSettings {
-    int irFormat = 0;            // 0 signal, 1 and 2 temperature-linear
+    int irFormat = 0;            // 0 signal, 1 and 2 temperature-linear; never another value
     int presentationUnit = 0;    // 0 signal, 1 Celsius, 2 Fahrenheit, 3 Kelvin
     GainReference gainReference;
     bool radiometryAvailable = false;

@@ -237,7 +237,7 @@ struct ListCase {
     const char* label;
     int family;
     std::int64_t irFrameRate;
-    std::int64_t irFormat;     // -1: no "IRFormat" feature
+    std::int64_t irFormat;     // -1: no "IRFormat" feature; other values outside 0..2: the camera's value
     bool radiometry;
     int rateSelection;
     int formatSelection;
@@ -254,8 +254,10 @@ TEST_P(FamilyLists, FrameRateFormatAndPresentation)
     const ListCase& c = GetParam();
     FakeCamera cam(kInfo[c.family]);
     cam.Enum("IRFrameRate", Range(8), c.irFrameRate);
-    if (c.irFormat >= 0)
+    if (c.irFormat >= 0 && c.irFormat <= 2)
         cam.Enum("IRFormat", Range(3), c.irFormat);
+    else if (c.irFormat != -1)
+        cam.Enum("IRFormat", {{"Unknown", c.irFormat}}, c.irFormat);
     connection::WindowSettings current;
     current.radiometryAvailable = c.radiometry;
     current.irFormat = 1;          // left by an earlier connection
@@ -286,7 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"f3_rate7", 3, 7, 0, true, 2, 0, 0, 0, false, true},
                     ListCase{"f3_rate3", 3, 3, 0, true, 2, 0, 0, 0, false, true},
                     // Without "IRFormat" the earlier pixel content stays (here 0.1 K linear).
-                    ListCase{"f1_no_format", 1, 0, -1, false, 0, 1, 1, 1, true, true}),
+                    ListCase{"f1_no_format", 1, 0, -1, false, 0, 1, 1, 1, true, true},
+                    // So it does when the camera reports a value outside the three formats, which
+                    // nothing indexed by the format may see (2^32 would narrow to "Signal").
+                    ListCase{"f0_format_3", 0, 1, 3, false, 1, 1, 1, 1, true, true},
+                    ListCase{"f0_format_negative", 0, 1, -7, false, 1, 1, 1, 1, true, true},
+                    ListCase{"f1_format_2_pow_32", 1, 0, std::int64_t{1} << 32, false, 0, 1, 1, 1, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FamilyTwoCase {
