@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class KxDeviceInfo;
 class KxGenBrowserWnd;
@@ -65,7 +66,10 @@ public:
     // ---- Connection (selection, connection, acquisition control, link loss, teardown) ----
     void ConnectDevice(const KxDeviceInfo* info);
     void TearDownConnection();
-    void StartAcquisitionThread();
+    // Creates and starts the worker, then sizes and starts the pipeline. False when the worker or
+    // the pipeline did not start; `failure` then says why, for the operator, and the caller tears
+    // the connection down.
+    bool StartAcquisitionThread(std::string* failure = nullptr);
     void StopAcquisitionThread();
     void StartAcquisition();
     void StopAcquisition();
@@ -216,6 +220,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // "Connected": a device exists and reports itself connected.
     virtual bool IsDeviceConnected() const;
+    // Starts a new worker's thread (Thread::Start).
+    virtual bool StartWorker(Thread& worker);
 
 private:
     void BuildMessageTable();
@@ -231,6 +237,8 @@ private:
     std::mutex pipelineLock;
     // Identification and configuration of a newly connected camera, up to the start of the worker.
     void ConfigureCamera();
+    // Tears the connection down, then tells the operator `reason` and that the connection is closed.
+    void AbandonConnection(const std::string& reason);
 
     // The temperature-range list from the camera's calibration cases.
     void FillTemperatureRanges();

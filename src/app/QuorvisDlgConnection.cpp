@@ -15,6 +15,9 @@
 #include "win/Cursor.h"
 #include "win/MessageBox.h"
 
+#include <string>
+#include <utility>
+
 using namespace res;
 
 namespace {
@@ -201,8 +204,19 @@ void QuorvisDlg::ConfigureCamera()
     acquisitionManager->RegisterEventSink(this);
 
     PublishFrameStepSettings();
-    StartAcquisitionThread();
+    std::string failure;
+    if (!StartAcquisitionThread(&failure)) {
+        AbandonConnection(failure);
+        return;
+    }
     UpdateControlStates();
+}
+
+void QuorvisDlg::AbandonConnection(const std::string& reason)
+{
+    TearDownConnection();
+    win::MessageBox(this, QString::fromStdString(reason + " The connection is closed."), "Quorvis",
+                    win::MbOk | win::MbIconError);
 }
 
 void QuorvisDlg::FillTemperatureRanges()
@@ -215,25 +229,39 @@ void QuorvisDlg::FillTemperatureRanges()
 
 // ---- Worker and pipeline -------------------------------------------------------------------
 
-void QuorvisDlg::StartAcquisitionThread()
+bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
 {
+    const auto fail = [failure](std::string text) {
+        if (failure)
+            *failure = std::move(text);
+        return false;
+    };
     acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
                                    irWindowing, imageFlipped != 0);
     acquisitionThread->SetBaseFolder(sys::PicturesFolder());
     acquisitionThread->SetRadiometricModel(&radiometricModel);
     // A new worker starts with the bounds of signal output; the camera may send another format.
     acquisitionThread->SetIrFormat(irFormat);
-    acquisitionThread->Start();
+    if (!StartWorker(*acquisitionThread))
+        return fail("The acquisition thread could not be started.");
 
-    std::lock_guard lock(pipelineLock);
-    bytesPerPixel = connection::BytesPerPixel(pixelFormat);
-    const connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
-    if (pipeline) {
+    KxResult started;
+    {
+        std::lock_guard lock(pipelineLock);
+        bytesPerPixel = connection::BytesPerPixel(pixelFormat);
+        const connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+        if (!pipeline)
+            return true;
         pipeline->SetBufferSize(format.BufferSize());
         pipeline->SetBufferCount(kPipelineBufferCount);
-        pipeline->Start();
+        started = pipeline->Start();
     }
+    if (started.IsFailure())
+        return fail("The image stream could not be started (" + started.GetCodeString().GetUnicode() + ").");
+    return true;
 }
+
+bool QuorvisDlg::StartWorker(Thread& worker) { return worker.Start(); }
 
 void QuorvisDlg::StopAcquisitionThread()
 {
@@ -365,6 +393,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
 {
     if (!IsDeviceConnected())
         return 0;
+    std::string failure; // why the worker or the pipeline did not start
     {
         // Undoes the source selection when the stream is open again.
         KxGenStateStack stateStack(device->GetParameters());
@@ -391,8 +420,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
                 pipeline = new KxPipeline(stream);
             }
             SetStreamDestination(device, stream);
-            StartAcquisitionThread();
-            if (startAcquisition != 0)
+            if (StartAcquisitionThread(&failure) && startAcquisition != 0)
                 StartAcquisition();
         } else if (stream) {
             KxStream::Free(stream);
@@ -402,6 +430,9 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
         SetItemText(IdStatusLine, QString());
         UpdateControlStates();
     }
+    // After the state stack has made its camera writes: the teardown frees the camera.
+    if (!failure.empty())
+        AbandonConnection(failure);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "app/QuorvisDlg.h"
 #include "app/Resource.h"
 #include "connection/ConnectionRules.h"
+#include "kx/KxPipeline.h"
 #include "pipeline/Thread.h"
 #include "win/MessageBox.h"
 
@@ -17,9 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace res;
 
@@ -29,10 +34,87 @@ namespace {
 class TestDlg : public QuorvisDlg {
 public:
     bool connected = false;
+    bool workerStartFails = false;
     using QuorvisDlg::OnSize;
 
 protected:
     bool IsDeviceConnected() const override { return connected; }
+    bool StartWorker(Thread& worker) override { return !workerStartFails && QuorvisDlg::StartWorker(worker); }
+};
+
+// A pipeline in memory: records what it is asked, and while started hands out one frame every
+// few milliseconds. Start can be made to fail.
+class FakePipeline : public KxPipeline {
+public:
+    explicit FakePipeline(std::uint32_t frameBytes = 8 * 8 * 2) : frame(frameBytes) {}
+    KxResult SetBufferSize(std::uint32_t bytes) override
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back("size " + std::to_string(bytes));
+        size = bytes;
+        return KxResult::OK();
+    }
+    KxResult SetBufferCount(std::uint32_t) override { return KxResult::OK(); }
+    std::uint32_t GetBufferSize() const override
+    {
+        std::lock_guard lock(mutex);
+        return size;
+    }
+    KxResult Start() override
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back("start");
+        if (startFails)
+            return {KxResult::Failed, "Stream not open"};
+        started = true;
+        return KxResult::OK();
+    }
+    KxResult Stop() override
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back("stop");
+        started = false;
+        return KxResult::OK();
+    }
+    bool IsStarted() const override
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t, KxResult* operation) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the camera's frame period
+        if (!IsStarted())
+            return KxResult(KxResult::Timeout);
+        *buffer = &frame;
+        if (operation)
+            *operation = KxResult::OK();
+        return KxResult::OK();
+    }
+    KxResult ReleaseBuffer(KxBuffer*) override { return KxResult::OK(); }
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+    bool startFails = false;
+
+private:
+    class Frame : public KxBuffer {
+    public:
+        explicit Frame(std::uint32_t bytes) : words(bytes / 2, 4000)
+        {
+            Attach(reinterpret_cast<std::uint8_t*>(words.data()), bytes, bytes);
+        }
+
+    private:
+        std::vector<std::uint16_t> words;
+    } frame;
+    mutable std::mutex mutex; // guards everything below
+    bool started = false;
+    std::uint32_t size = 0;
+    std::vector<std::string> calls;
 };
 
 // Every control the main window addresses by id, with the display window.
@@ -296,12 +378,44 @@ TEST(QuorvisDlgWorker, NewWorkerTakesTheWindowsPixelFormat)
                           Case{1, IrFormatSignal, {3000, 62000}}, Case{2, IrFormatSignal, {500, 65535}}}) {
         TestDlg dlg;
         Configure(dlg, c.family, c.format);
-        dlg.StartAcquisitionThread();
+        std::string failure;
+        ASSERT_TRUE(dlg.StartAcquisitionThread(&failure)) << failure;
         ASSERT_NE(dlg.acquisitionThread, nullptr);
         EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), c.bounds) << "family " << c.family << " format " << c.format;
         EXPECT_FALSE(dlg.acquisitionThread->BaseFolder().empty());
         dlg.StopAcquisitionThread();
         EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    }
+}
+
+// A worker that does not start or a pipeline that does not start is reported, never ignored: the
+// caller then tears the connection down.
+TEST(QuorvisDlgWorker, StartFailuresAreReported)
+{
+    struct Case {
+        const char* label;
+        bool workerFails, pipelineFails;
+        const char* reported;
+    };
+    for (const Case& c : {Case{"worker", true, false, "The acquisition thread could not be started."},
+                          Case{"pipeline", false, true, "The image stream could not be started (Stream not open)."},
+                          Case{"none", false, false, ""}}) {
+        SCOPED_TRACE(c.label);
+        TestDlg dlg;
+        Configure(dlg, 0, IrFormatSignal);
+        dlg.workerStartFails = c.workerFails;
+        auto* pipe = new FakePipeline;
+        pipe->startFails = c.pipelineFails;
+        dlg.pipeline = pipe;
+        std::string failure;
+        EXPECT_EQ(dlg.StartAcquisitionThread(&failure), *c.reported == 0);
+        EXPECT_EQ(failure, c.reported);
+        // The worker starts before the pipeline, which is sized only for a running worker.
+        const std::vector<std::string> sized{"size " + std::to_string(320 * 246 * 2), "start"};
+        EXPECT_EQ(pipe->Calls(), c.workerFails ? std::vector<std::string>{} : sized);
+        dlg.TearDownConnection();
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+        EXPECT_EQ(dlg.pipeline, nullptr);
     }
 }
 

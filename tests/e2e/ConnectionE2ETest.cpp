@@ -645,6 +645,53 @@ TEST(ConnectionFaults, StreamThatCannotBeOpenedReleasesTheCamera)
     EXPECT_TRUE(w.Connected());
 }
 
+// The main window with a worker start that the test can make fail.
+class WorkerStartDlg : public QuorvisDlg {
+public:
+    bool workerStartFails = false;
+
+protected:
+    bool StartWorker(Thread& worker) override { return !workerStartFails && QuorvisDlg::StartWorker(worker); }
+};
+
+// A worker that does not start leaves no window that plays nothing: the operator is told and the
+// connection is closed, at connect and when the stream reopens after a lost link.
+TEST(ConnectionFaults, WorkerThatDoesNotStartClosesTheConnection)
+{
+    WindowWithCamera w(0);
+    auto* dlg = new WorkerStartDlg;
+    w.dlg.reset(dlg);
+    dlg->Create();
+    dlg->show();
+    ASSERT_TRUE(w.camera->Start());
+    const std::vector<std::string> told{"The acquisition thread could not be started. The connection is closed."};
+
+    dlg->workerStartFails = true;
+    w.Connect();
+    EXPECT_EQ(dlg->device, nullptr);
+    EXPECT_EQ(dlg->acquisitionThread, nullptr);
+    EXPECT_EQ(dlg->pipeline, nullptr);
+    EXPECT_TRUE(dlg->IsItemEnabled(IdSelectConnect));
+    EXPECT_EQ(QtEnvironment::messages, told);
+
+    // The camera was released: a connection whose worker starts plays.
+    QtEnvironment::messages.clear();
+    dlg->workerStartFails = false;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    w.Play();
+
+    dlg->workerStartFails = true;
+    w.camera->Stop();
+    ASSERT_TRUE(WaitFor([&] { return Text(*dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(WaitFor([&] { return dlg->device == nullptr; }, 40000)) << "status: " << Text(*dlg, IdStatusLine);
+    EXPECT_EQ(dlg->stream, nullptr);
+    EXPECT_EQ(dlg->acquisitionThread, nullptr);
+    EXPECT_TRUE(dlg->IsItemEnabled(IdSelectConnect));
+    EXPECT_EQ(QtEnvironment::messages, told);
+}
+
 TEST(ConnectionFaults, UnknownManufacturerAndMissingFeatures)
 {
     // First a family-1 camera, so that the window has a family and a geometry to keep.
