@@ -66,9 +66,9 @@ public:
     // ---- Connection (selection, connection, acquisition control, link loss, teardown) ----
     void ConnectDevice(const KxDeviceInfo* info);
     void TearDownConnection();
-    // Creates and starts the worker, then sizes and starts the pipeline. False when the worker or
-    // the pipeline did not start; `failure` then says why, for the operator, and the caller tears
-    // the connection down.
+    // Creates and starts the worker, then sizes and starts the pipeline. False when the format is
+    // not accepted, memory is short, or the worker or the pipeline did not start; `failure` then
+    // says why, for the operator, and the caller tears the connection down.
     bool StartAcquisitionThread(std::string* failure = nullptr);
     void StopAcquisitionThread();
     void StartAcquisition();
@@ -177,7 +177,7 @@ public:
 
     // ---- Members: written by camera-layer threads (atomic) ----
     // The image size and format follow the camera: written on the window thread and by
-    // OnParameterChanged on the camera layer's thread.
+    // OnParameterChanged on the camera layer's thread. Only a format the window accepts is stored.
     std::atomic<std::int32_t> imageWidth{320};
     std::atomic<std::int32_t> imageHeight{240};
     std::atomic<std::int32_t> pixelFormat{0};
@@ -222,6 +222,10 @@ protected:
     virtual bool IsDeviceConnected() const;
     // Starts a new worker's thread (Thread::Start).
     virtual bool StartWorker(Thread& worker);
+    // The image-size part of OnParameterChanged ("Width", "Height", "PixelFormat"): a format that
+    // is not accepted, or whose buffers cannot be allocated, is refused with a message and the
+    // window keeps its format.
+    void OnFormatNotification(const std::string& feature, const KxGenParameterArray& parameters);
 
 private:
     void BuildMessageTable();
@@ -239,7 +243,6 @@ private:
     void ConfigureCamera();
     // Tears the connection down, then tells the operator `reason` and that the connection is closed.
     void AbandonConnection(const std::string& reason);
-
     // The temperature-range list from the camera's calibration cases.
     void FillTemperatureRanges();
     // A camera with several sources whose class is "Transmitter".

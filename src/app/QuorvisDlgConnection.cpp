@@ -15,6 +15,7 @@
 #include "win/Cursor.h"
 #include "win/MessageBox.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -146,8 +147,6 @@ void QuorvisDlg::ConfigureCamera()
     });
     const connection::CameraSetup& setup = id.setup;
     cameraFamily = setup.cameraFamily;
-    imageWidth = setup.imageWidth;
-    imageHeight = setup.imageHeight;
     irWindowing = setup.irWindowing;
     imageFlipped = setup.imageFlipped ? 1 : 0;
     lowGainUnavailable = setup.lowGainUnavailable ? 1 : 0;
@@ -168,6 +167,15 @@ void QuorvisDlg::ConfigureCamera()
 
     if (controls.pixelFormat)
         pixelFormat = static_cast<std::int32_t>(*controls.pixelFormat);
+    // The camera's geometry sizes buffers only once it is accepted.
+    const connection::ImageFormat format{setup.imageWidth, setup.imageHeight, pixelFormat,
+                                         connection::BytesPerPixel(pixelFormat)};
+    if (!format.IsAccepted() || format.BufferSize() == 0) {
+        AbandonConnection(connection::RefusedFormatText(format));
+        return;
+    }
+    imageWidth = static_cast<std::int32_t>(setup.imageWidth);
+    imageHeight = static_cast<std::int32_t>(setup.imageHeight);
     SetItemText(IdIpAddress, QString::fromStdString(controls.ipAddress));
     SetItemText(IdMacAddress, QString::fromStdString(controls.macAddress));
     SetItemText(IdManufacturer, QString::fromStdString(id.vendorName));
@@ -236,8 +244,19 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
             *failure = std::move(text);
         return false;
     };
-    acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
-                                   irWindowing, imageFlipped != 0);
+    bytesPerPixel = connection::BytesPerPixel(pixelFormat);
+    const connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+    // Only accepted formats are stored; checked again where the sizes are used, with the pixel
+    // size that the buffers need.
+    if (!format.IsAccepted() || format.BufferSize() == 0)
+        return fail(connection::RefusedFormatText(format));
+
+    try {
+        acquisitionThread = new Thread(this, &displayWnd, device, pipeline, imageWidth, imageHeight, cameraFamily,
+                                       irWindowing, imageFlipped != 0);
+    } catch (const std::bad_alloc&) {
+        return fail(connection::OutOfMemoryText(format));
+    }
     acquisitionThread->SetBaseFolder(sys::PicturesFolder());
     acquisitionThread->SetRadiometricModel(&radiometricModel);
     // A new worker starts with the bounds of signal output; the camera may send another format.
@@ -248,13 +267,15 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
     KxResult started;
     {
         std::lock_guard lock(pipelineLock);
-        bytesPerPixel = connection::BytesPerPixel(pixelFormat);
-        const connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
         if (!pipeline)
             return true;
-        pipeline->SetBufferSize(format.BufferSize());
-        pipeline->SetBufferCount(kPipelineBufferCount);
-        started = pipeline->Start();
+        try {
+            pipeline->SetBufferSize(static_cast<std::uint32_t>(format.BufferSize()));
+            pipeline->SetBufferCount(kPipelineBufferCount);
+            started = pipeline->Start();
+        } catch (const std::bad_alloc&) {
+            return fail(connection::OutOfMemoryText(format));
+        }
     }
     if (started.IsFailure())
         return fail("The image stream could not be started (" + started.GetCodeString().GetUnicode() + ").");
@@ -447,21 +468,38 @@ void QuorvisDlg::OnParameterChanged(KxGenParameter* parameter)
     KxGenParameterArray* parameters = device->GetParameters();
 
     if (feature == "Width" || feature == "Height" || feature == "PixelFormat") {
-        if (sizeUpdatesSuppressed)
-            return;
-        std::lock_guard lock(pipelineLock);
-        connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
-        if (!connection::ApplyFormatNotification(feature, *parameters, format))
-            return;
-        imageWidth = format.width;
-        imageHeight = format.height;
-        pixelFormat = static_cast<std::int32_t>(format.pixelFormat);
-        bytesPerPixel = format.bytesPerPixel;
-        if (pipeline)
-            connection::ResizePipelineBuffers(*pipeline, format.BufferSize());
+        if (!sizeUpdatesSuppressed)
+            OnFormatNotification(feature, *parameters);
         return;
     }
     radiometricModel.ApplyObjectParameterUpdate(*parameters, feature);
+}
+
+void QuorvisDlg::OnFormatNotification(const std::string& feature, const KxGenParameterArray& parameters)
+{
+    std::string refusal;
+    {
+        std::lock_guard lock(pipelineLock);
+        connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+        if (!connection::ApplyFormatNotification(feature, parameters, format))
+            return;
+        if (!format.IsAccepted()) {
+            refusal = connection::RefusedFormatText(format);
+        } else if (pipeline && format.BufferSize() > 0 &&
+                   !connection::ResizePipelineBuffers(*pipeline, static_cast<std::uint32_t>(format.BufferSize()))) {
+            refusal = connection::OutOfMemoryText(format);
+        } else {
+            imageWidth = static_cast<std::int32_t>(format.width);
+            imageHeight = static_cast<std::int32_t>(format.height);
+            pixelFormat = static_cast<std::int32_t>(format.pixelFormat);
+            bytesPerPixel = format.bytesPerPixel;
+            return;
+        }
+    }
+    // Refused: the window and the pipeline keep the format they have, and the operator learns
+    // why (off the window thread the box is posted there, never waited for).
+    const QString kept = QString(" The image size stays at %1 x %2.").arg(imageWidth.load()).arg(imageHeight.load());
+    win::MessageBox(this, QString::fromStdString(refusal) + kept, "Quorvis", win::MbOk | win::MbIconWarning);
 }
 
 void QuorvisDlg::OnLinkLost(KxDevice*) { PostMessage(MSG_LINK_LOST); }

@@ -100,9 +100,9 @@ Identification IdentifyAndConfigure(KxGenParameterArray& parameters, const Camer
     case 2:
         WriteEnum(parameters, "PixelFormat", kPixelFormatMono14);
         if (auto width = ReadInteger(parameters, "Width"))
-            s.imageWidth = static_cast<int>(*width);
+            s.imageWidth = *width;
         if (auto height = ReadInteger(parameters, "Height"))
-            s.imageHeight = static_cast<int>(*height);
+            s.imageHeight = *height;
         WriteEnum(parameters, "DigitalOutput", 3);
         WriteEnum(parameters, "CMOSBitDepth", 0);
         if (readFamilyTwoConstants)

@@ -18,8 +18,8 @@ namespace connection {
 // family leaves all of it as it was.
 struct CameraSetup {
     int cameraFamily = 0;
-    int imageWidth = 320;
-    int imageHeight = 240;
+    std::int64_t imageWidth = 320;  // as the camera reports it (family 2), checked by the caller
+    std::int64_t imageHeight = 240;
     int irWindowing = 0;
     bool imageFlipped = false;
     bool lowGainUnavailable = false;

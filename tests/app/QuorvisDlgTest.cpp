@@ -3,6 +3,7 @@
 #include "app/QuorvisDlg.h"
 #include "app/Resource.h"
 #include "connection/ConnectionRules.h"
+#include "kx/KxMemoryParameterArray.h"
 #include "kx/KxPipeline.h"
 #include "pipeline/Thread.h"
 #include "win/MessageBox.h"
@@ -20,8 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@ class TestDlg : public QuorvisDlg {
 public:
     bool connected = false;
     bool workerStartFails = false;
+    using QuorvisDlg::OnFormatNotification;
     using QuorvisDlg::OnSize;
 
 protected:
@@ -42,8 +44,22 @@ protected:
     bool StartWorker(Thread& worker) override { return !workerStartFails && QuorvisDlg::StartWorker(worker); }
 };
 
+// Collects the message boxes shown meanwhile instead of showing them.
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        win::SetMessageBoxHandler([this](const win::MessageBoxRequest& request) {
+            texts.push_back(request.text.toStdString());
+            return int(win::IdOk);
+        });
+    }
+    ~MessageBoxes() { win::SetMessageBoxHandler({}); }
+    std::vector<std::string> texts;
+};
+
 // A pipeline in memory: records what it is asked, and while started hands out one frame every
-// few milliseconds. Start can be made to fail.
+// few milliseconds. Start can be made to fail or to run out of memory above a buffer size.
 class FakePipeline : public KxPipeline {
 public:
     explicit FakePipeline(std::uint32_t frameBytes = 8 * 8 * 2) : frame(frameBytes) {}
@@ -64,6 +80,8 @@ public:
     {
         std::lock_guard lock(mutex);
         calls.push_back("start");
+        if (size > memoryBytes)
+            throw std::bad_alloc();
         if (startFails)
             return {KxResult::Failed, "Stream not open"};
         started = true;
@@ -99,6 +117,7 @@ public:
     }
 
     bool startFails = false;
+    std::uint32_t memoryBytes = 0xFFFFFFFF; // Start throws std::bad_alloc above this buffer size
 
 private:
     class Frame : public KxBuffer {
@@ -388,24 +407,54 @@ TEST(QuorvisDlgWorker, NewWorkerTakesTheWindowsPixelFormat)
     }
 }
 
-// A worker that does not start or a pipeline that does not start is reported, never ignored: the
-// caller then tears the connection down.
+// Sizes a camera cannot send never reach a buffer: 65536 × 32768 × 2 bytes wraps to 0 in 32 bits,
+// and a width of 0x7FFFFFFF overflows any "width - 1".
+TEST(QuorvisDlgWorker, FormatsNoCameraCanSendAreRefusedBeforeAnythingIsSized)
+{
+    struct Case {
+        int width, height;
+        std::int64_t pixelFormat;
+        const char* named;
+    };
+    for (const Case& c : {Case{65536, 32768, connection::kPixelFormatMono16, "65536 x 32768 pixels at 16 bits"},
+                          Case{0x7FFFFFFF, 246, connection::kPixelFormatMono16, "2147483647 x 246 pixels"},
+                          Case{320, 0, connection::kPixelFormatMono16, "320 x 0 pixels"},
+                          Case{320, 246, 0, "320 x 246 pixels at 0 bits"}}) {
+        TestDlg dlg;
+        Configure(dlg, 0, IrFormatSignal, c.width, c.height);
+        dlg.pixelFormat = static_cast<std::int32_t>(c.pixelFormat);
+        auto* pipe = new FakePipeline;
+        dlg.pipeline = pipe;
+        std::string failure;
+        EXPECT_FALSE(dlg.StartAcquisitionThread(&failure));
+        EXPECT_NE(failure.find(c.named), std::string::npos) << failure;
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+        EXPECT_TRUE(pipe->Calls().empty());
+        dlg.TearDownConnection();
+    }
+}
+
+// A worker that does not start, a pipeline that does not start, or buffers that do not fit in
+// memory are reported, never ignored: the caller then tears the connection down.
 TEST(QuorvisDlgWorker, StartFailuresAreReported)
 {
     struct Case {
         const char* label;
         bool workerFails, pipelineFails;
+        std::uint32_t memoryBytes;
         const char* reported;
     };
-    for (const Case& c : {Case{"worker", true, false, "The acquisition thread could not be started."},
-                          Case{"pipeline", false, true, "The image stream could not be started (Stream not open)."},
-                          Case{"none", false, false, ""}}) {
+    for (const Case& c : {Case{"worker", true, false, 0xFFFFFFFF, "The acquisition thread could not be started."},
+                          Case{"pipeline", false, true, 0xFFFFFFFF, "The image stream could not be started (Stream not open)."},
+                          Case{"memory", false, false, 1000, "There is not enough memory for images of 320 x 246 pixels at 16 bits per pixel."},
+                          Case{"none", false, false, 0xFFFFFFFF, ""}}) {
         SCOPED_TRACE(c.label);
         TestDlg dlg;
         Configure(dlg, 0, IrFormatSignal);
         dlg.workerStartFails = c.workerFails;
         auto* pipe = new FakePipeline;
         pipe->startFails = c.pipelineFails;
+        pipe->memoryBytes = c.memoryBytes;
         dlg.pipeline = pipe;
         std::string failure;
         EXPECT_EQ(dlg.StartAcquisitionThread(&failure), *c.reported == 0);
@@ -417,6 +466,60 @@ TEST(QuorvisDlgWorker, StartFailuresAreReported)
         EXPECT_EQ(dlg.acquisitionThread, nullptr);
         EXPECT_EQ(dlg.pipeline, nullptr);
     }
+}
+
+// While connected, a size notification with a format no camera can send, or whose buffers do
+// not fit in memory, leaves the window and the pipeline as they were and tells the operator.
+TEST(QuorvisDlgWorker, SizeNotificationsBeyondWhatACameraSendsAreRefused)
+{
+    TestDlg dlg;
+    Configure(dlg, 0, IrFormatSignal);
+    dlg.bytesPerPixel = 2;
+    auto* pipe = new FakePipeline;
+    pipe->memoryBytes = 5'000'000;
+    dlg.pipeline = pipe;
+    ASSERT_TRUE(pipe->SetBufferSize(320 * 246 * 2).IsOK());
+    ASSERT_TRUE(pipe->Start().IsOK());
+    KxMemoryParameterArray camera;
+    camera.AddInteger("Width", 320, 0, std::int64_t{1} << 40);
+    camera.AddInteger("Height", 246, 0, std::int64_t{1} << 40);
+
+    struct Case {
+        const char* feature;
+        std::int64_t value;
+        const char* message; // empty: accepted
+        std::uint32_t bufferSize;
+    };
+    const Case cases[] = {
+        {"Width", 65536, "The camera reports an image of 65536 x 246 pixels at 16 bits per pixel", 320 * 246 * 2},
+        {"Width", 0x80000000, "2147483648 x 246 pixels", 320 * 246 * 2},
+        {"Width", 0x100000140, "4294967616 x 246 pixels", 320 * 246 * 2}, // 320 once narrowed to 32 bits
+        {"Height", -5, "320 x -5 pixels", 320 * 246 * 2},
+        {"Width", 16384, "There is not enough memory for images of 16384 x 246 pixels", 320 * 246 * 2},
+        {"Width", 640, "", 640 * 246 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::int32_t width = dlg.imageWidth, height = dlg.imageHeight;
+        ASSERT_TRUE(camera.ChangeInteger(c.feature, c.value));
+        MessageBoxes boxes;
+        dlg.OnFormatNotification(c.feature, camera);
+        EXPECT_EQ(pipe->GetBufferSize(), c.bufferSize);
+        EXPECT_TRUE(pipe->IsStarted());
+        if (*c.message == 0) {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(dlg.imageWidth, c.value);
+            continue;
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find(c.message), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find("The image size stays at 320 x 246."), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(dlg.imageWidth, width);
+        EXPECT_EQ(dlg.imageHeight, height);
+        // Back to the size the window holds, so the next case starts from it.
+        camera.ChangeInteger(c.feature, std::string(c.feature) == "Width" ? width : height);
+    }
+    dlg.TearDownConnection();
 }
 
 // The per-frame steps read the window through one published copy: a copy a step holds never

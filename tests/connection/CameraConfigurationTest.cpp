@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -467,9 +469,12 @@ public:
         size = bytes;
         return KxResult::OK();
     }
+    std::uint32_t GetBufferSize() const override { return size; }
     KxResult Start() override
     {
         calls.push_back("start");
+        if (size > memory)
+            throw std::bad_alloc();
         started = true;
         return KxResult::OK();
     }
@@ -482,6 +487,7 @@ public:
     bool IsStarted() const override { return started; }
     bool started = false;
     std::uint32_t size = 0;
+    std::uint32_t memory = UINT32_MAX; // Start runs out of memory for buffers larger than this
     Log calls;
 };
 
@@ -507,25 +513,76 @@ TEST(ImageFormat, NotificationsFollowTheCamera)
     EXPECT_EQ(f, (connection::ImageFormat{640, 483, 0x01100007, 2}));
 
     // An 8-bit format halves the buffer.
-    const std::uint32_t before = f.BufferSize();
+    const std::uint64_t before = f.BufferSize();
     cam.ChangeEnum("PixelFormat", 0x01080001);
     EXPECT_TRUE(connection::ApplyFormatNotification("PixelFormat", cam, f));
     EXPECT_EQ(f.bytesPerPixel, 1);
     EXPECT_EQ(f.BufferSize(), before / 2);
+
+    // The camera's value is kept whole, for the check that follows: 2^32 + 320 is not 320.
+    KxMemoryParameterArray wide;
+    wide.AddInteger("Width", 0x100000140, 0, std::int64_t{1} << 40);
+    EXPECT_TRUE(connection::ApplyFormatNotification("Width", wide, f));
+    EXPECT_EQ(f.width, 0x100000140);
+    EXPECT_FALSE(f.IsAccepted());
+}
+
+// Sizes in 64 bits, and the formats a camera can send: each side 1 to 16384 pixels, a frame of at
+// most 16384 × 16384 × 2 bytes.
+TEST(ImageFormat, SizesAndTheFormatsAccepted)
+{
+    struct Case {
+        std::int64_t width, height;
+        int bytesPerPixel;
+        std::uint64_t bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {320, 246, 2, 157'440, true},
+        {16384, 16384, 2, 536'870'912, true},
+        {65536, 32768, 2, 4'294'967'296, false}, // 0 in 32 bits
+        {16385, 16, 2, 524'320, false},
+        {16384, 16384, 4, 1'073'741'824, false},
+        {0x80000000, 1, 2, 4'294'967'296, false},
+        {320, 246, 0, 0, true}, // pixel size not known yet: kept, but sizes nothing
+        {0, 246, 2, 0, false},
+        {320, -246, 2, 0, false},
+        {std::int64_t{1} << 40, std::int64_t{1} << 40, 2, UINT64_MAX, false}, // saturates
+    };
+    for (const Case& c : cases) {
+        const connection::ImageFormat f{c.width, c.height, 0, c.bytesPerPixel};
+        EXPECT_EQ(f.BufferSize(), c.bytes) << c.width << " x " << c.height << " x " << c.bytesPerPixel;
+        EXPECT_EQ(f.IsAccepted(), c.accepted) << c.width << " x " << c.height << " x " << c.bytesPerPixel;
+    }
+    EXPECT_EQ(connection::RefusedFormatText({65536, 32768, 0x01100007, 2}),
+              "The camera reports an image of 65536 x 32768 pixels at 16 bits per pixel, which no camera can send "
+              "(at most 16384 x 16384 pixels at 16 bits per pixel).");
+    EXPECT_EQ(connection::OutOfMemoryText({16384, 16384, 0x01100007, 2}),
+              "There is not enough memory for images of 16384 x 16384 pixels at 16 bits per pixel.");
 }
 
 TEST(ImageFormat, ResizeRestartsOnlyARunningPipeline)
 {
     RecordingPipeline running;
     running.started = true;
-    connection::ResizePipelineBuffers(running, 1000);
+    EXPECT_TRUE(connection::ResizePipelineBuffers(running, 1000));
     EXPECT_EQ(running.calls, (Log{"stop", "size 1000", "start"}));
     EXPECT_TRUE(running.started);
 
     RecordingPipeline stopped;
-    connection::ResizePipelineBuffers(stopped, 2000);
+    EXPECT_TRUE(connection::ResizePipelineBuffers(stopped, 2000));
     EXPECT_EQ(stopped.calls, (Log{"size 2000"}));
     EXPECT_FALSE(stopped.started);
+
+    // Buffers that do not fit in memory: back to the previous size, running again.
+    RecordingPipeline tight;
+    tight.size = 1000;
+    tight.started = true;
+    tight.memory = 1500;
+    EXPECT_FALSE(connection::ResizePipelineBuffers(tight, 2000));
+    EXPECT_EQ(tight.calls, (Log{"stop", "size 2000", "start", "size 1000", "start"}));
+    EXPECT_EQ(tight.size, 1000u);
+    EXPECT_TRUE(tight.started);
 }
 
 } // namespace
