@@ -70,6 +70,8 @@ public:
     // not accepted, memory is short, or the worker or the pipeline did not start; `failure` then
     // says why, for the operator, and the caller tears the connection down.
     bool StartAcquisitionThread(std::string* failure = nullptr);
+    // Stops and destroys the worker, and stops the pipeline. Window thread: called from another
+    // thread (a per-frame step on the worker) it is posted to the window thread instead.
     void StopAcquisitionThread();
     void StartAcquisition();
     void StopAcquisition();
@@ -243,6 +245,8 @@ private:
     void ConfigureCamera();
     // Tears the connection down, then tells the operator `reason` and that the connection is closed.
     void AbandonConnection(const std::string& reason);
+    // Off the window thread: posts `operation` to the window thread and returns true.
+    bool PostToWindowThread(void (QuorvisDlg::*operation)());
     // The temperature-range list from the camera's calibration cases.
     void FillTemperatureRanges();
     // A camera with several sources whose class is "Transmitter".

@@ -15,6 +15,8 @@
 #include "win/Cursor.h"
 #include "win/MessageBox.h"
 
+#include <QThread>
+
 #include <new>
 #include <string>
 #include <utility>
@@ -284,8 +286,20 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
 
 bool QuorvisDlg::StartWorker(Thread& worker) { return worker.Start(); }
 
+bool QuorvisDlg::PostToWindowThread(void (QuorvisDlg::*operation)())
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, [this, operation] { (this->*operation)(); }, Qt::QueuedConnection);
+    return true;
+}
+
 void QuorvisDlg::StopAcquisitionThread()
 {
+    // Only the window thread stops and destroys the worker: called on the worker itself (from a
+    // per-frame step), Stop could not wait for it and destroying it there would end the process.
+    if (PostToWindowThread(&QuorvisDlg::StopAcquisitionThread))
+        return;
     if (acquisitionThread) {
         acquisitionThread->Stop();
         delete acquisitionThread;
@@ -577,6 +591,9 @@ void QuorvisDlg::OnDisconnect()
 
 void QuorvisDlg::TearDownConnection()
 {
+    // The window thread's alone, as it stops the worker (see StopAcquisitionThread).
+    if (PostToWindowThread(&QuorvisDlg::TearDownConnection))
+        return;
     // 1. No more parameter notifications; a delivery in progress ends before this goes on.
     if (device) {
         KxGenParameterArray* parameters = device->GetParameters();

@@ -14,6 +14,9 @@
 // - Private members are the worker's alone: the time base, the display buffer, the range mid and
 //   span, the open sequence file, the rendering state. The file writers get a copy of what they
 //   store in a FrameRecord (with a snapshot of the radiometric model) instead of this object.
+// - Start, Stop and destruction belong to the owner, on a thread other than the worker. The
+//   per-frame steps (FrameHooks) get the worker as const and may not stop or destroy it; Stop
+//   called on the worker itself only asks the loop to end.
 #include "kx/KxBuffer.h"
 #include "pipeline/CMMTiming.h"
 #include "pipeline/FrameGeometry.h"
@@ -63,18 +66,20 @@ public:
     // from the family and the windowing value.
     Thread(FrameHooks* dialog, KxDisplayWnd* displayWnd, KxDevice* device, KxPipeline* pipeline,
            int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped);
-    // Stops the worker if it still runs.
+    // Stops the worker if it still runs and waits for it. Never called on the worker itself.
     virtual ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // ---- Start and stop (window thread) ----
+    // ---- Start and stop (the owner's thread) ----
     // Creates the worker thread running ThreadStart, one step above normal priority where the
     // system allows it. Set the base folder before. False when no thread could be created.
     bool Start();
     // Sets stopRequested, stops the pipeline if it is started (which ends a pending retrieval)
     // and waits for the worker to end. Never waits on the window thread, so the worker cannot
-    // block it: the per-frame steps must only post to the window.
+    // block it: the per-frame steps must only post to the window. Called on the worker itself
+    // it cannot wait for itself: it only sets the request, and the loop ends after this frame;
+    // the owner still stops (joins) and destroys the object from its own thread.
     void Stop();
     // Sets stopRequested and cuts short a pause of the worker.
     void RequestStop();

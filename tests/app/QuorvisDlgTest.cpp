@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -36,8 +37,16 @@ class TestDlg : public QuorvisDlg {
 public:
     bool connected = false;
     bool workerStartFails = false;
+    std::function<void()> onAlarm; // runs in the per-frame alarm step, on the worker
     using QuorvisDlg::OnFormatNotification;
     using QuorvisDlg::OnSize;
+
+    void EvaluateAlarm(const Thread& worker) override
+    {
+        QuorvisDlg::EvaluateAlarm(worker);
+        if (onAlarm)
+            onAlarm();
+    }
 
 protected:
     bool IsDeviceConnected() const override { return connected; }
@@ -384,6 +393,19 @@ void Configure(TestDlg& dlg, int family, IrFormat format, int width = 320, int h
     dlg.pixelFormat = static_cast<std::int32_t>(connection::kPixelFormatMono16);
 }
 
+// Runs the window thread's events until `done` holds; false after a generous deadline.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 // A new worker starts with the bounds of signal output whatever the camera sends; the window gives
 // it those of the format it configured (at connect, and after every reconnection or recovery).
 TEST(QuorvisDlgWorker, NewWorkerTakesTheWindowsPixelFormat)
@@ -575,6 +597,30 @@ TEST(QuorvisDlgWorker, PerFrameStepsReadThePublishedCopy)
     done = true;
     reader.join();
     EXPECT_EQ(torn, 0);
+}
+
+// A per-frame step that stops the worker it runs on (it cannot wait for itself, and destroying
+// the worker there would end the process): the stop is carried out on the window thread.
+TEST(QuorvisDlgWorker, StoppingTheWorkerFromItsOwnStepIsPostedToTheWindowThread)
+{
+    TestDlg dlg;
+    Configure(dlg, 0, IrFormatSignal, 8, 8);
+    dlg.cameraFamily = 2; // the image is the camera's height: 8 × 8
+    auto* pipe = new FakePipeline(8 * 8 * 2);
+    dlg.pipeline = pipe;
+    std::atomic<int> steps{0};
+    std::atomic<bool> returned{false};
+    dlg.onAlarm = [&] {
+        if (++steps == 1) {
+            dlg.StopAcquisitionThread();
+            returned = true;
+        }
+    };
+    ASSERT_TRUE(dlg.StartAcquisitionThread());
+    ASSERT_TRUE(WaitFor([&] { return dlg.acquisitionThread == nullptr; }));
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(pipe->IsStarted());
+    dlg.TearDownConnection();
 }
 
 } // namespace

@@ -562,6 +562,37 @@ TEST(ThreadRunning, DestroyingARunningWorkerStopsIt)
     EXPECT_EQ(pipe.Delivered(), pipe.Released());
 }
 
+// A per-frame step that stops its own worker cannot wait for it: Stop only ends the loop after
+// this frame (and stops the pipeline), and the owner's Stop then joins on its own thread.
+TEST(ThreadRunning, StopOnTheWorkerItselfOnlyEndsTheLoop)
+{
+    FakeFrame frame(8, 246, 0);
+    frame.Fill(4000);
+    StreamingPipeline pipe(&frame, 2);
+    pipe.Start();
+    LoggingHooks hooks;
+    Thread thread(&hooks, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
+    std::atomic<int> steps{0};
+    std::atomic<bool> stopReturned{false};
+    hooks.onAlarm = [&] {
+        if (++steps == 3) {
+            thread.Stop(); // on the worker: must return, not wait for itself
+            stopReturned = true;
+        }
+    };
+    ASSERT_TRUE(thread.Start());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stopReturned && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(stopReturned);
+    EXPECT_TRUE(thread.IsJoinable()); // still the owner's to join
+    thread.Stop();
+    EXPECT_FALSE(thread.IsJoinable());
+    EXPECT_EQ(thread.threadId, 0u);
+    EXPECT_EQ(steps, 3); // no frame after the one whose step stopped it
+    EXPECT_FALSE(pipe.IsStarted());
+    EXPECT_EQ(pipe.Delivered(), pipe.Released());
+}
+
 // The window thread changes the area, the palette and the held range as fast as it can while
 // frames render; every rendered frame must show one whole area and one whole palette, never a
 // mix of an old and a new group.
