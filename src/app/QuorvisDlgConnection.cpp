@@ -499,15 +499,20 @@ void QuorvisDlg::OnFormatNotification(const std::string& feature, const KxGenPar
             return;
         if (!format.IsAccepted()) {
             refusal = connection::RefusedFormatText(format);
-        } else if (pipeline && format.BufferSize() > 0 &&
-                   !connection::ResizePipelineBuffers(*pipeline, static_cast<std::uint32_t>(format.BufferSize()))) {
-            refusal = connection::OutOfMemoryText(format);
         } else {
-            imageWidth = static_cast<std::int32_t>(format.width);
-            imageHeight = static_cast<std::int32_t>(format.height);
-            pixelFormat = static_cast<std::int32_t>(format.pixelFormat);
-            bytesPerPixel = format.bytesPerPixel;
-            return;
+            const auto store = [this](const connection::ImageFormat& f) {
+                imageWidth = static_cast<std::int32_t>(f.width);
+                imageHeight = static_cast<std::int32_t>(f.height);
+                pixelFormat = static_cast<std::int32_t>(f.pixelFormat);
+                bytesPerPixel = f.bytesPerPixel;
+            };
+            const connection::ImageFormat held{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+            store(format);
+            if (!pipeline || format.BufferSize() == 0 ||
+                connection::ResizePipelineBuffers(*pipeline, static_cast<std::uint32_t>(format.BufferSize())))
+                return;
+            store(held); // the buffers kept their size
+            refusal = connection::OutOfMemoryText(format);
         }
     }
     // Refused: the window and the pipeline keep the format they have, and the operator learns
