@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <utility>
+
 using namespace res;
 
 namespace {
@@ -48,6 +50,7 @@ QuorvisDlg::QuorvisDlg(QWidget* parent) : win::Dialog(MainDialogTemplate(), pare
     alarmRuntime.flashTick = sys::GetTickCount();
     SetOwnerDrawFactory([](QWidget* parent, const win::ControlTemplate&) { return new CColorButton(parent); });
     BuildMessageTable();
+    PublishFrameStepSettings();
 }
 
 QuorvisDlg::~QuorvisDlg()
@@ -57,6 +60,29 @@ QuorvisDlg::~QuorvisDlg()
         TearDownConnection();
     delete acquisitionManager;
     acquisitionManager = nullptr;
+}
+
+std::shared_ptr<const FrameStepSettings> QuorvisDlg::FrameStepSettingsNow() const
+{
+    std::lock_guard lock(frameStepSettingsLock);
+    return frameStepSettings;
+}
+
+void QuorvisDlg::PublishFrameStepSettings()
+{
+    auto settings = std::make_shared<FrameStepSettings>();
+    settings->alarm = alarmSettings;
+    settings->alarmArming = alarmArming;
+    settings->irFormat = irFormat;
+    settings->cameraFamily = cameraFamily;
+    settings->acquisitionRunning = acquisitionRunning != 0;
+    settings->device = device;
+    std::shared_ptr<const FrameStepSettings> previous;
+    {
+        std::lock_guard lock(frameStepSettingsLock);
+        previous = std::exchange(frameStepSettings, std::move(settings));
+    }
+    // The old copy goes here, outside the lock, unless a step still holds it.
 }
 
 void QuorvisDlg::BuildMessageTable()

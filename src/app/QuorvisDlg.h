@@ -2,8 +2,22 @@
 // The main window: every control the operator uses, the camera connection it owns, the state the
 // measurement, camera-control and recording code reads and writes, the enabling rules and the
 // layout on resizing.
-#include "app/AlarmSettings.h"
+//
+// Where the window's code lives: src/app/QuorvisDlg<Subsystem>.cpp holds the handlers of one
+// subsystem and only applies results to the controls and the camera; the subsystem's folder
+// (measurement/, controls/, recording/, about/, radiometry/, connection/) holds the plain logic
+// that computes those results, in a library that links no Qt Widgets and is tested without them,
+// and its dialogs and owner-drawn controls in a second library (`quorvis_<folder>_ui`).
+// QuorvisDlgConnection.cpp with connection/CameraConfiguration.h is the model to follow.
+//
+// Who owns each member: the members below are grouped by the threads that touch them. Window-
+// thread members are read and written on the window thread only. The image format is written by
+// the camera layer's notification thread too, so its members are atomics. A few objects carry
+// their own lock. What the worker's per-frame steps read of the window they read from one
+// published copy (FrameStepSettings), never from the members it is built from. The alarm's
+// run-time state belongs to the worker.
 #include "app/DisplayWndSink.h"
+#include "app/FrameStepSettings.h"
 #include "app/QuorvisTypes.h"
 #include "app/Resource.h"
 #include "kx/KxAcquisitionStateManager.h"
@@ -11,6 +25,7 @@
 #include "kx/KxDisplayWnd.h"
 #include "kx/KxGenParameter.h"
 #include "kx/KxResult.h"
+#include "measurement/AlarmRuntime.h"
 #include "measurement/CColorButton.h"
 #include "pipeline/FrameHooks.h"
 #include "radiometry/RadiometricModel.h"
@@ -21,7 +36,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 
 class KxDeviceInfo;
 class KxGenBrowserWnd;
@@ -50,7 +67,12 @@ public:
     // ---- Connection (selection, connection, acquisition control, link loss, teardown) ----
     void ConnectDevice(const KxDeviceInfo* info);
     void TearDownConnection();
-    void StartAcquisitionThread();
+    // Creates and starts the worker, then sizes and starts the pipeline. False when the format is
+    // not accepted, memory is short, or the worker or the pipeline did not start; `failure` then
+    // says why, for the operator, and the caller tears the connection down.
+    bool StartAcquisitionThread(std::string* failure = nullptr);
+    // Stops and destroys the worker, and stops the pipeline. Window thread: called from another
+    // thread (a per-frame step on the worker) it is posted to the window thread instead.
     void StopAcquisitionThread();
     void StartAcquisition();
     void StopAcquisition();
@@ -73,8 +95,8 @@ public:
                                   std::uint32_t reserved) override;
 
     // ---- Per-frame steps (worker thread) ----
-    void EvaluateAlarm() override;
-    void ShowTriggerInputs() override;
+    void EvaluateAlarm(const Thread& worker) override;
+    void ShowTriggerInputs(const Thread& worker) override;
 
     // ---- Handlers of the other controls ----
     void OnDeviceControl();          // command 1019
@@ -109,7 +131,7 @@ public:
     bool OnFocusButtonPress(int buttonId);
     bool OnFocusButtonRelease(int buttonId);
 
-    // ---- Members, in their order ----
+    // ---- Members: window thread only ----
     QIcon appIcon;
     QRect lastClientRect;
     std::int32_t layoutFrozen = 1;
@@ -121,18 +143,18 @@ public:
     QComboBox* pixelFormatCombo = nullptr;    // 1065
     QComboBox* temperatureRangeCombo = nullptr; // 1066
     QComboBox* frameRateCombo = nullptr;      // 1064
+    // The camera. Camera-layer callbacks use it too, but only while they are registered: it is
+    // set before the sinks are registered and freed after they are unregistered.
     KxDevice* device = nullptr;
     KxStream* stream = nullptr;
-    KxPipeline* pipeline = nullptr;
     KxString connectionId;
-    std::uint8_t acquisitionRunning = 0;
+    std::uint8_t acquisitionRunning = 0;       // published
     std::uint8_t seqInProgress = 0;
     std::uint8_t loggingActive = 0;
     std::int32_t logTickCounter = 0;
     std::int32_t logIntervalTicks = 120;
-    // Serialises the camera-feature sequences that select a port and then read or write its
-    // state ("CurrentPort" then "CurrentIOState"/"CurrentIOConfig"), from any thread.
-    std::mutex deviceFeatureLock;
+    // Created and destroyed here; the worker it runs never reads this pointer (the per-frame
+    // steps are handed their Thread).
     Thread* acquisitionThread = nullptr;
     KxGenBrowserWnd* deviceBrowser = nullptr;
     KxGenBrowserWnd* communicationBrowser = nullptr;
@@ -140,31 +162,56 @@ public:
     KxDisplayWnd displayWnd;
     DisplayWndSink displaySink{displayWnd}; // what the worker shows its pictures through
     KxAcquisitionStateManager* acquisitionManager = nullptr;
-    // The image size and format follow the camera: written on the window thread and by
-    // OnParameterChanged on the camera layer's thread.
-    std::atomic<std::int32_t> imageWidth{320};
-    std::atomic<std::int32_t> imageHeight{240};
-    std::atomic<std::int32_t> pixelFormat{0};
-    std::atomic<std::int32_t> bytesPerPixel{0};
-    std::atomic<bool> sizeUpdatesSuppressed{false};
     std::uint8_t lowGainUnavailable = 0;
     PresentationUnit presentationUnit = PresentationSignal;
     std::int32_t irWindowing = 0;
     std::uint8_t imageFlipped = 0;
-    CameraFamily cameraFamily = 0;
+    CameraFamily cameraFamily = 0;             // published
     std::uint32_t statusTimerId = 0;
     std::int16_t autoAdjust = 0; // set at initialisation
-    IrFormat irFormat = IrFormatSignal;
+    IrFormat irFormat = IrFormatSignal;        // published; always one of the three formats
     std::uint8_t flyingSpotActive = 0;
     std::uint8_t areaActive = 1;
-    AlarmSettings alarmSettings;
-    AlarmRuntime alarmRuntime;
+    AlarmSettings alarmSettings;               // published
+    AlarmArming alarmArming;                   // published: arming asks the worker to restart the alarm's times
     std::uint8_t frameRateSelectable = 0;
-    double gainReference[2] = {573.0, 1542.0};
-    RadiometricModel radiometricModel;
     float scaleLow = 0.0f;
     float scaleHigh = 0.0f;
     std::uint32_t seqFrameCount = 10;
+
+    // ---- Members: written by camera-layer threads (atomic) ----
+    // The image size and format follow the camera: written on the window thread and by
+    // OnParameterChanged on the camera layer's thread. Only a format the window accepts is stored.
+    std::atomic<std::int32_t> imageWidth{320};
+    std::atomic<std::int32_t> imageHeight{240};
+    std::atomic<std::int32_t> pixelFormat{0};
+    std::atomic<std::int32_t> bytesPerPixel{0};
+    std::atomic<bool> sizeUpdatesSuppressed{false}; // written by the window, read by the notifications
+
+    // ---- Members: shared under their own locks ----
+    // Serialises the camera-feature sequences that select a port and then read or write its
+    // state ("CurrentPort" then "CurrentIOState"/"CurrentIOConfig"), from any thread.
+    std::mutex deviceFeatureLock;
+    // Written by the window thread under pipelineLock (below), which OnParameterChanged takes to
+    // resize it.
+    KxPipeline* pipeline = nullptr;
+    // Constants (with the gain reference), object parameters and flags; changed and read as one
+    // consistent state under the model's own lock, from every thread.
+    RadiometricModel radiometricModel;
+
+    // ---- Members: read by the worker (published) ----
+    // The current copy of what the per-frame steps read (alarm settings and arming, irFormat,
+    // cameraFamily, acquisitionRunning, the device). Any thread; the copy never changes.
+    std::shared_ptr<const FrameStepSettings> FrameStepSettingsNow() const;
+    // Builds a new copy from the members marked "published" and replaces the current one whole.
+    // The window thread calls it after changing any of them.
+    void PublishFrameStepSettings();
+
+    // ---- Members: worker only ----
+    // The alarm's run-time state: read and written by the per-frame steps on the worker alone.
+    // The window sets its start value at construction, before any worker runs, and afterwards
+    // only asks for a restart of its times through alarmArming.
+    AlarmRuntime alarmRuntime;
 
 protected:
     void DoDataExchange(win::DataExchange& dx) override;
@@ -177,9 +224,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // "Connected": a device exists and reports itself connected.
     virtual bool IsDeviceConnected() const;
+    // Starts a new worker's thread (Thread::Start).
+    virtual bool StartWorker(Thread& worker);
+    // The image-size part of OnParameterChanged ("Width", "Height", "PixelFormat"): a format that
+    // is not accepted, or whose buffers cannot be allocated, is refused with a message and the
+    // window keeps its format.
+    void OnFormatNotification(const std::string& feature, const KxGenParameterArray& parameters);
 
 private:
     void BuildMessageTable();
+
+    // Guards the pointer below; held only to copy or replace it, never while building a copy.
+    mutable std::mutex frameStepSettingsLock;
+    std::shared_ptr<const FrameStepSettings> frameStepSettings;
 
     // ---- Connection state ----
     // Private state of the connection code (QuorvisDlgConnection.cpp) goes here.
@@ -188,6 +245,10 @@ private:
     std::mutex pipelineLock;
     // Identification and configuration of a newly connected camera, up to the start of the worker.
     void ConfigureCamera();
+    // Tears the connection down, then tells the operator `reason` and that the connection is closed.
+    void AbandonConnection(const std::string& reason);
+    // Off the window thread: posts `operation` to the window thread and returns true.
+    bool PostToWindowThread(void (QuorvisDlg::*operation)());
     // The temperature-range list from the camera's calibration cases.
     void FillTemperatureRanges();
     // A camera with several sources whose class is "Transmitter".

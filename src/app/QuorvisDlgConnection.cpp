@@ -17,6 +17,12 @@
 #include "win/Cursor.h"
 #include "win/MessageBox.h"
 
+#include <QThread>
+
+#include <new>
+#include <string>
+#include <utility>
+
 using namespace res;
 
 namespace {
@@ -145,8 +151,6 @@ void QuorvisDlg::ConfigureCamera()
     });
     const connection::CameraSetup& setup = id.setup;
     cameraFamily = setup.cameraFamily;
-    imageWidth = setup.imageWidth;
-    imageHeight = setup.imageHeight;
     irWindowing = setup.irWindowing;
     imageFlipped = setup.imageFlipped ? 1 : 0;
     lowGainUnavailable = setup.lowGainUnavailable ? 1 : 0;
@@ -161,12 +165,21 @@ void QuorvisDlg::ConfigureCamera()
     connection::WindowSettings current;
     current.irFormat = irFormat;
     current.presentationUnit = presentationUnit;
-    current.gainReference = {gainReference[0], gainReference[1]};
+    current.gainReference = radiometricModel.GetGainReference();
     current.radiometryAvailable = radiometricModel.RadiometryAvailable();
     const connection::ConnectionControls controls = connection::ReadConnectionControls(*parameters, setup, current);
 
     if (controls.pixelFormat)
         pixelFormat = static_cast<std::int32_t>(*controls.pixelFormat);
+    // The camera's geometry sizes buffers only once it is accepted.
+    const connection::ImageFormat format{setup.imageWidth, setup.imageHeight, pixelFormat,
+                                         connection::BytesPerPixel(pixelFormat)};
+    if (!format.IsAccepted() || format.BufferSize() == 0) {
+        AbandonConnection(connection::RefusedFormatText(format));
+        return;
+    }
+    imageWidth = static_cast<std::int32_t>(setup.imageWidth);
+    imageHeight = static_cast<std::int32_t>(setup.imageHeight);
     SetItemText(IdIpAddress, QString::fromStdString(controls.ipAddress));
     SetItemText(IdMacAddress, QString::fromStdString(controls.macAddress));
     SetItemText(IdManufacturer, QString::fromStdString(id.vendorName));
@@ -187,8 +200,7 @@ void QuorvisDlg::ConfigureCamera()
         FillTemperatureRanges();
     else if (controls.temperatureRanges)
         FillList(*this, IdTemperatureRange, *controls.temperatureRanges);
-    gainReference[0] = controls.settings.gainReference.first;
-    gainReference[1] = controls.settings.gainReference.second;
+    radiometricModel.SetGainReference(controls.settings.gainReference);
 
     FillList(*this, IdPresentation, controls.presentations);
     presentationUnit = static_cast<PresentationUnit>(controls.settings.presentationUnit);
@@ -203,8 +215,20 @@ void QuorvisDlg::ConfigureCamera()
     acquisitionManager = new KxAcquisitionStateManager(device, stream, 0);
     acquisitionManager->RegisterEventSink(this);
 
-    StartAcquisitionThread();
+    PublishFrameStepSettings();
+    std::string failure;
+    if (!StartAcquisitionThread(&failure)) {
+        AbandonConnection(failure);
+        return;
+    }
     UpdateControlStates();
+}
+
+void QuorvisDlg::AbandonConnection(const std::string& reason)
+{
+    TearDownConnection();
+    win::MessageBox(this, QString::fromStdString(reason + " The connection is closed."), "Quorvis",
+                    win::MbOk | win::MbIconError);
 }
 
 void QuorvisDlg::FillTemperatureRanges()
@@ -217,25 +241,67 @@ void QuorvisDlg::FillTemperatureRanges()
 
 // ---- Worker and pipeline -------------------------------------------------------------------
 
-void QuorvisDlg::StartAcquisitionThread()
+bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
 {
-    acquisitionThread = new Thread(this, &displaySink, device, pipeline, imageWidth, imageHeight, cameraFamily,
-                                   irWindowing, imageFlipped != 0);
-    acquisitionThread->baseFolder = sys::PicturesFolder();
-    acquisitionThread->Start();
-
-    std::lock_guard lock(pipelineLock);
+    const auto fail = [failure](std::string text) {
+        if (failure)
+            *failure = std::move(text);
+        return false;
+    };
     bytesPerPixel = connection::BytesPerPixel(pixelFormat);
     const connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
-    if (pipeline) {
-        pipeline->SetBufferSize(format.BufferSize());
-        pipeline->SetBufferCount(kPipelineBufferCount);
-        pipeline->Start();
+    // Only accepted formats are stored; checked again where the sizes are used, with the pixel
+    // size that the buffers need.
+    if (!format.IsAccepted() || format.BufferSize() == 0)
+        return fail(connection::RefusedFormatText(format));
+
+    try {
+        acquisitionThread = new Thread(this, &displaySink, device, pipeline, imageWidth, imageHeight, cameraFamily,
+                                       irWindowing, imageFlipped != 0);
+    } catch (const std::bad_alloc&) {
+        return fail(connection::OutOfMemoryText(format));
     }
+    acquisitionThread->SetBaseFolder(sys::PicturesFolder());
+    acquisitionThread->SetRadiometricModel(&radiometricModel);
+    // A new worker starts with the bounds of signal output; the camera may send another format.
+    acquisitionThread->SetIrFormat(irFormat);
+    if (!StartWorker(*acquisitionThread))
+        return fail("The acquisition thread could not be started.");
+
+    KxResult started;
+    {
+        std::lock_guard lock(pipelineLock);
+        if (!pipeline)
+            return true;
+        try {
+            pipeline->SetBufferSize(static_cast<std::uint32_t>(format.BufferSize()));
+            pipeline->SetBufferCount(kPipelineBufferCount);
+            started = pipeline->Start();
+        } catch (const std::bad_alloc&) {
+            return fail(connection::OutOfMemoryText(format));
+        }
+    }
+    if (started.IsFailure())
+        return fail("The image stream could not be started (" + started.GetCodeString().GetUnicode() + ").");
+    return true;
+}
+
+bool QuorvisDlg::StartWorker(Thread& worker) { return worker.Start(); }
+
+bool QuorvisDlg::PostToWindowThread(void (QuorvisDlg::*operation)())
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, [this, operation] { (this->*operation)(); }, Qt::QueuedConnection);
+    return true;
 }
 
 void QuorvisDlg::StopAcquisitionThread()
 {
+    // Only the window thread stops and destroys the worker: called on the worker itself (from a
+    // per-frame step), Stop could not wait for it and destroying it there would end the process.
+    if (PostToWindowThread(&QuorvisDlg::StopAcquisitionThread))
+        return;
     if (acquisitionThread) {
         acquisitionThread->Stop();
         delete acquisitionThread;
@@ -273,6 +339,7 @@ void QuorvisDlg::StartAcquisition()
         if (locked)
             locked->SetValue(1);
         acquisitionRunning = 1;
+        PublishFrameStepSettings();
         break;
     case connection::AcquisitionModeKind::SingleOrMulti:
         if (locked) {
@@ -306,6 +373,7 @@ void QuorvisDlg::StartAcquisition()
 void QuorvisDlg::StopAcquisition()
 {
     acquisitionRunning = 0;
+    PublishFrameStepSettings();
     if (acquisitionManager)
         acquisitionManager->Stop();
     if (device) {
@@ -362,6 +430,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
 {
     if (!IsDeviceConnected())
         return 0;
+    std::string failure; // why the worker or the pipeline did not start
     {
         // Undoes the source selection when the stream is open again.
         KxGenStateStack stateStack(device->GetParameters());
@@ -388,8 +457,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
                 pipeline = new KxStreamPipeline(stream);
             }
             SetStreamDestination(device, stream);
-            StartAcquisitionThread();
-            if (startAcquisition != 0)
+            if (StartAcquisitionThread(&failure) && startAcquisition != 0)
                 StartAcquisition();
         } else if (stream) {
             KxStream::Free(stream);
@@ -399,6 +467,9 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
         SetItemText(IdStatusLine, QString());
         UpdateControlStates();
     }
+    // After the state stack has made its camera writes: the teardown frees the camera.
+    if (!failure.empty())
+        AbandonConnection(failure);
     return 0;
 }
 
@@ -413,21 +484,43 @@ void QuorvisDlg::OnParameterChanged(KxGenParameter* parameter)
     KxGenParameterArray* parameters = device->GetParameters();
 
     if (feature == "Width" || feature == "Height" || feature == "PixelFormat") {
-        if (sizeUpdatesSuppressed)
-            return;
-        std::lock_guard lock(pipelineLock);
-        connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
-        if (!connection::ApplyFormatNotification(feature, *parameters, format))
-            return;
-        imageWidth = format.width;
-        imageHeight = format.height;
-        pixelFormat = static_cast<std::int32_t>(format.pixelFormat);
-        bytesPerPixel = format.bytesPerPixel;
-        if (pipeline)
-            connection::ResizePipelineBuffers(*pipeline, format.BufferSize());
+        if (!sizeUpdatesSuppressed)
+            OnFormatNotification(feature, *parameters);
         return;
     }
     radiometricModel.ApplyObjectParameterUpdate(*parameters, feature);
+}
+
+void QuorvisDlg::OnFormatNotification(const std::string& feature, const KxGenParameterArray& parameters)
+{
+    std::string refusal;
+    {
+        std::lock_guard lock(pipelineLock);
+        connection::ImageFormat format{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+        if (!connection::ApplyFormatNotification(feature, parameters, format))
+            return;
+        if (!format.IsAccepted()) {
+            refusal = connection::RefusedFormatText(format);
+        } else {
+            const auto store = [this](const connection::ImageFormat& f) {
+                imageWidth = static_cast<std::int32_t>(f.width);
+                imageHeight = static_cast<std::int32_t>(f.height);
+                pixelFormat = static_cast<std::int32_t>(f.pixelFormat);
+                bytesPerPixel = f.bytesPerPixel;
+            };
+            const connection::ImageFormat held{imageWidth, imageHeight, pixelFormat, bytesPerPixel};
+            store(format);
+            if (!pipeline || format.BufferSize() == 0 ||
+                connection::ResizePipelineBuffers(*pipeline, static_cast<std::uint32_t>(format.BufferSize())))
+                return;
+            store(held); // the buffers kept their size
+            refusal = connection::OutOfMemoryText(format);
+        }
+    }
+    // Refused: the window and the pipeline keep the format they have, and the operator learns
+    // why (off the window thread the box is posted there, never waited for).
+    const QString kept = QString(" The image size stays at %1 x %2.").arg(imageWidth.load()).arg(imageHeight.load());
+    win::MessageBox(this, QString::fromStdString(refusal) + kept, "Quorvis", win::MbOk | win::MbIconWarning);
 }
 
 void QuorvisDlg::OnLinkLost(KxDevice*) { PostMessage(MSG_LINK_LOST); }
@@ -505,6 +598,9 @@ void QuorvisDlg::OnDisconnect()
 
 void QuorvisDlg::TearDownConnection()
 {
+    // The window thread's alone, as it stops the worker (see StopAcquisitionThread).
+    if (PostToWindowThread(&QuorvisDlg::TearDownConnection))
+        return;
     // 1. No more parameter notifications; a delivery in progress ends before this goes on.
     if (device) {
         KxGenParameterArray* parameters = device->GetParameters();
@@ -549,6 +645,7 @@ void QuorvisDlg::TearDownConnection()
         KxStream::Free(stream);
         stream = nullptr;
     }
+    PublishFrameStepSettings();
     // Nothing acquires any more: the controls that only serve an acquisition go too.
     if (HasHandle()) {
         for (int id : kAcquisitionControls)

@@ -1,5 +1,5 @@
-// Handlers of the main window whose work belongs to other subsystems. Each does nothing yet; its
-// subsystem gives it a body (and may move it to its own folder).
+// Handlers of the main window whose work belongs to other subsystems. Most do nothing yet; each
+// subsystem gives its handlers a body in QuorvisDlg<Subsystem>.cpp, with the logic in its folder.
 #include "app/QuorvisDlg.h"
 #include "pipeline/Thread.h"
 
@@ -36,10 +36,17 @@ bool QuorvisDlg::OnScaleEnter(int) { return false; }
 bool QuorvisDlg::OnDisplayPointerMove(const QPoint&) { return false; }
 void QuorvisDlg::OnAreaSetup() {}
 
-// Alarm and trigger inputs (the per-frame steps run on the worker).
+// Alarm and trigger inputs. The per-frame steps run on the worker and read the window only through
+// its published copy. The evaluation itself comes with the alarm; what runs already is the
+// hand-over of an arming: the worker, which owns the alarm's times, restarts them from the
+// arming's tick once per new arming.
 void QuorvisDlg::OnAlarmSetup() {}
-void QuorvisDlg::EvaluateAlarm() {}
-void QuorvisDlg::ShowTriggerInputs() {}
+void QuorvisDlg::EvaluateAlarm(const Thread&)
+{
+    const std::shared_ptr<const FrameStepSettings> settings = FrameStepSettingsNow();
+    alarmRuntime.FollowArming(settings->alarmArming);
+}
+void QuorvisDlg::ShowTriggerInputs(const Thread&) {}
 
 // Recording.
 void QuorvisDlg::OnSaveImg() {}

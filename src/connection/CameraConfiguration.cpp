@@ -100,9 +100,9 @@ Identification IdentifyAndConfigure(KxGenParameterArray& parameters, const Camer
     case 2:
         WriteEnum(parameters, "PixelFormat", kPixelFormatMono14);
         if (auto width = ReadInteger(parameters, "Width"))
-            s.imageWidth = static_cast<int>(*width);
+            s.imageWidth = *width;
         if (auto height = ReadInteger(parameters, "Height"))
-            s.imageHeight = static_cast<int>(*height);
+            s.imageHeight = *height;
         WriteEnum(parameters, "DigitalOutput", 3);
         WriteEnum(parameters, "CMOSBitDepth", 0);
         if (readFamilyTwoConstants)
@@ -163,7 +163,9 @@ ConnectionControls ReadConnectionControls(KxGenParameterArray& parameters, const
         if (auto rate = ReadEnum(parameters, "IRFrameRate"))
             c.frameRates.selection = FrameRateSelection(family, *rate);
         c.pixelFormats.entries = StandardPixelFormatEntries();
-        if (auto format = ReadEnum(parameters, "IRFormat"))
+        // A value outside the three formats is taken as unreadable, so that nothing indexed by
+        // the format ever sees it.
+        if (auto format = ReadEnum(parameters, "IRFormat"); format && *format >= 0 && *format <= 2)
             w.irFormat = static_cast<int>(*format);
         c.pixelFormats.selection = w.irFormat >= 0 && w.irFormat < 3 ? w.irFormat : -1;
         c.celsiusLabelVisible = w.irFormat > 0;

@@ -18,8 +18,8 @@ namespace connection {
 // family leaves all of it as it was.
 struct CameraSetup {
     int cameraFamily = 0;
-    int imageWidth = 320;
-    int imageHeight = 240;
+    std::int64_t imageWidth = 320;  // as the camera reports it (family 2), checked by the caller
+    std::int64_t imageHeight = 240;
     int irWindowing = 0;
     bool imageFlipped = false;
     bool lowGainUnavailable = false;
@@ -51,7 +51,7 @@ struct ListContent {
 
 // The state of the window that the set-up reads and may change.
 struct WindowSettings {
-    int irFormat = 0;            // 0 signal, 1 and 2 temperature-linear
+    int irFormat = 0;            // 0 signal, 1 and 2 temperature-linear; never another value
     int presentationUnit = 0;    // 0 signal, 1 Celsius, 2 Fahrenheit, 3 Kelvin
     GainReference gainReference;
     bool radiometryAvailable = false;

@@ -2,6 +2,7 @@
 // Plain rules of the camera connection: how a camera is opened, which family it belongs to, what
 // its lists hold and how acquisition is started. No widget and no camera needed.
 #include "kx/KxDeviceInfo.h"
+#include "radiometry/RadiometricModel.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,12 +16,8 @@ namespace connection {
 inline constexpr std::int64_t kPixelFormatMono16 = 0x01100007;
 inline constexpr std::int64_t kPixelFormatMono14 = 0x01100025;
 
-// Gain-mode constants of family-2 cameras, written into radiometric files.
-struct GainReference {
-    double first = 573.0;
-    double second = 1542.0;
-    bool operator==(const GainReference&) const = default;
-};
+// Gain-mode constants of family-2 cameras, kept with the radiometric model's constants.
+using ::GainReference;
 inline constexpr GainReference kHighGainReference{573.0, 1542.0};
 inline constexpr GainReference kLowGainReference{303.0, 150.0};
 

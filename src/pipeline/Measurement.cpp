@@ -78,8 +78,9 @@ FramePixel MapPointerToFrame(int x, int y, int windowWidth, int windowHeight, in
 {
     FramePixel p{ScaleAxis(x, windowWidth, width), ScaleAxis(y, windowHeight, height)};
     if (flip) {
-        p.column = std::max(width - 1, 0) - p.column;
-        p.row = std::max(height - 1, 0) - p.row;
+        // A non-positive size maps to 0 (no "size - 1" that could overflow).
+        p.column = width > 0 ? width - 1 - p.column : 0;
+        p.row = height > 0 ? height - 1 - p.row : 0;
     }
     return p;
 }

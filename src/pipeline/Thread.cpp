@@ -3,11 +3,13 @@
 #include "kx/KxPipeline.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/FrameRecorder.h"
+#include "radiometry/RadiometricModel.h"
 #include "sys/SysTime.h"
 
 #include <bit>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <system_error>
 
 #include <sys/resource.h>
@@ -166,22 +168,11 @@ std::uint32_t Thread::Run()
         }
 
         if (dialog) {
-            dialog->EvaluateAlarm();
-            dialog->ShowTriggerInputs();
+            dialog->EvaluateAlarm(*this);
+            dialog->ShowTriggerInputs(*this);
         }
 
-        // Each request is cleared before its writer runs (atomically, so a request made
-        // meanwhile is served on a later frame rather than lost).
-        if (saveBmpRequested.exchange(false)) SaveBitmap(displayBuffer);
-        if (saveImgRequested.exchange(false)) {
-            if (family == 2) SaveImgComposed(*frame);
-            else SaveImgFromTrailer(*frame);
-        } else if (seqRecording.load()) {
-            if (family == 2) AppendSeqComposed(*frame);
-            else AppendSeqFromTrailer(*frame);
-        }
-        if (saveRawRequested.exchange(false)) SaveRaw(*frame);
-
+        ServeSaveRequests(*frame);
         pipeline->ReleaseBuffer(frame);
     }
     return 0;
@@ -217,8 +208,8 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
         lastStatisticsTick = Tick();
     }
 
-    rangeSpan.store(pipeline::RangeSpan(range));
-    rangeMid.store(pipeline::RangeMid(range));
+    rangeSpan = pipeline::RangeSpan(range);
+    rangeMid = pipeline::RangeMid(range);
 
     if (paletteVersion.load() != renderPaletteVersion) {
         std::lock_guard<std::mutex> lock(paletteLock);
@@ -261,11 +252,6 @@ void Thread::ComputeAreaStatistics(const KxBuffer& frame)
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (!frame.GetDataPointer() || frame.GetAcquiredSize() < n * 2) return;
     StoreAreaStatistics(reinterpret_cast<const std::uint16_t*>(frame.GetDataPointer()), GetArea());
-}
-
-void Thread::DrawAreaOverlay()
-{
-    DrawAreaOverlay(GetArea());
 }
 
 void Thread::DrawAreaOverlay(const pipeline::MeasurementArea& a)
@@ -358,35 +344,37 @@ void Thread::MapFlyingSpotInWindow(int x, int y, int windowWidth, int windowHeig
 
 // ---- Writers ----
 
-void Thread::SaveBitmap(const KxBuffer& image)
+FrameRecord Thread::RecordOf(KxBuffer& frame) const
 {
-    if (FrameRecorder* r = recorder.load()) r->SaveBitmap(*this, image);
+    const FrameStamp stamp{timing.stampSeconds, timing.stampMilliseconds, timing.stampTimezone};
+    return FrameRecord{frame,      stamp,     width,        height, family, rangeMid, rangeSpan, triggerCount.load(),
+                       baseFolder, model ? model->Snapshot() : RadiometricState{}};
 }
 
-void Thread::SaveImgFromTrailer(KxBuffer& frame)
+void Thread::ServeSaveRequests(KxBuffer& frame)
 {
-    if (FrameRecorder* r = recorder.load()) r->SaveImgFromTrailer(*this, frame);
-}
+    // Each request is cleared before its writer runs (atomically, so a request made meanwhile is
+    // served on a later frame rather than lost). Without writers the requests are consumed, and
+    // a recording ends at once so that the window sees it finish.
+    FrameRecorder* const writer = recorder.load();
+    std::optional<FrameRecord> record;
+    const auto recordOfFrame = [&]() -> const FrameRecord& {
+        if (!record) record.emplace(RecordOf(frame));
+        return *record;
+    };
 
-void Thread::SaveImgComposed(KxBuffer& frame)
-{
-    if (FrameRecorder* r = recorder.load()) r->SaveImgComposed(*this, frame);
-}
-
-// Without writers a recording ends at once, so that the window sees it finish.
-void Thread::AppendSeqFromTrailer(KxBuffer& frame)
-{
-    if (FrameRecorder* r = recorder.load()) r->AppendSeqFromTrailer(*this, frame);
-    else seqRecording.store(false);
-}
-
-void Thread::AppendSeqComposed(KxBuffer& frame)
-{
-    if (FrameRecorder* r = recorder.load()) r->AppendSeqComposed(*this, frame);
-    else seqRecording.store(false);
-}
-
-void Thread::SaveRaw(const KxBuffer& frame)
-{
-    if (FrameRecorder* r = recorder.load()) r->SaveRaw(*this, frame);
+    if (saveBmpRequested.exchange(false) && writer) writer->SaveBitmap(recordOfFrame(), displayBuffer);
+    if (saveImgRequested.exchange(false)) {
+        if (writer && family == 2) writer->SaveImgComposed(recordOfFrame());
+        else if (writer) writer->SaveImgFromTrailer(recordOfFrame());
+    } else if (seqRecording.load()) {
+        if (!writer) {
+            seqRecording.store(false);
+        } else {
+            SequenceRecording sequence{seqRecording, seqFramesWritten, seqFrameTarget.load(), seqPath, seqFile};
+            if (family == 2) writer->AppendSeqComposed(recordOfFrame(), sequence);
+            else writer->AppendSeqFromTrailer(recordOfFrame(), sequence);
+        }
+    }
+    if (saveRawRequested.exchange(false) && writer) writer->SaveRaw(recordOfFrame());
 }

@@ -3,14 +3,25 @@
 // one every 33 ms into the RGB display buffer, keeps the live measurement values, decodes the
 // trigger-input status, calls the main window's per-frame steps and serves the save requests.
 //
-// The window thread and the worker share this object. Single values are atomics that one side
-// writes whole; three groups are handed over whole: the display range (rangeMin with rangeMax,
-// one atomic word), the measurement area and the palette (each under its own small lock that is
-// held only to copy the group, never while waiting for anything).
+// Sharing contract. The window thread and the worker share this object:
+// - Public members are what both sides use. Single values are atomics that one side writes
+//   whole (requests and counters from the window; live values, trigger counts and the clearing
+//   of requests from the worker). The geometry (width, height, family, flip) and logFileName are
+//   fixed at construction, and baseFolder before Start, so any thread reads them.
+// - Three groups are handed over whole: the display range (rangeMin with rangeMax, one atomic
+//   word), the measurement area and the palette (each under its own small lock that is held only
+//   to copy the group, never while waiting for anything).
+// - Private members are the worker's alone: the time base, the display buffer, the range mid and
+//   span, the open sequence file, the rendering state. The file writers get a copy of what they
+//   store in a FrameRecord (with a snapshot of the radiometric model) instead of this object.
+// - Start, Stop and destruction belong to the owner, on a thread other than the worker. The
+//   per-frame steps (FrameHooks) get the worker as const and may not stop or destroy it; Stop
+//   called on the worker itself only asks the loop to end.
 #include "kx/KxBuffer.h"
 #include "pipeline/CMMTiming.h"
 #include "pipeline/DisplaySink.h"
 #include "pipeline/FrameGeometry.h"
+#include "pipeline/FrameRecord.h"
 #include "pipeline/FrameRenderer.h"
 #include "pipeline/Measurement.h"
 #include "pipeline/Palette.h"
@@ -27,6 +38,7 @@ class FrameHooks;
 class FrameRecorder;
 class KxDevice;
 class KxPipeline;
+class RadiometricModel;
 
 // The worker's millisecond tick count and pause. Tests substitute a simulated clock; without one
 // the worker uses the system tick count and a pause that a stop request cuts short.
@@ -38,6 +50,13 @@ public:
 };
 
 class Thread {
+    // The links the worker uses: its owner's per-frame steps, the display it shows pictures on,
+    // the camera and the pipeline.
+    FrameHooks* const dialog;
+    DisplaySink* const display;
+    KxDevice* const device;
+    KxPipeline* const pipeline;
+
 public:
     static constexpr std::uint32_t kRetrieveTimeoutMs = 1000;
     static constexpr std::uint32_t kRetryPauseMs = 500;
@@ -50,18 +69,20 @@ public:
     // windowing value.
     Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline,
            int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped);
-    // Stops the worker if it still runs.
+    // Stops the worker if it still runs and waits for it. Never called on the worker itself.
     virtual ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // ---- Start and stop (window thread) ----
+    // ---- Start and stop (the owner's thread) ----
     // Creates the worker thread running ThreadStart, one step above normal priority where the
-    // system allows it. Fill baseFolder before. False when no thread could be created.
+    // system allows it. Set the base folder before. False when no thread could be created.
     bool Start();
     // Sets stopRequested, stops the pipeline if it is started (which ends a pending retrieval)
     // and waits for the worker to end. Never waits on the window thread, so the worker cannot
-    // block it: the per-frame steps must only post to the window.
+    // block it: the per-frame steps must only post to the window. Called on the worker itself
+    // it cannot wait for itself: it only sets the request, and the loop ends after this frame;
+    // the owner still stops (joins) and destroys the object from its own thread.
     void Stop();
     // Sets stopRequested and cuts short a pause of the worker.
     void RequestStop();
@@ -92,27 +113,25 @@ public:
 
     // The file writers for the save requests; null consumes requests without writing.
     void SetRecorder(FrameRecorder* recorder) { this->recorder.store(recorder); }
+    // The model whose state each record carries (null: the start values); set before Start.
+    void SetRadiometricModel(const RadiometricModel* model) { this->model = model; }
     // Substitute time source; set before Start.
     void SetClock(ThreadClock* clock) { this->clock = clock; }
+    // The pictures folder the files go under; set before Start, read by any thread after.
+    void SetBaseFolder(std::string folder) { baseFolder = std::move(folder); }
+    const std::string& BaseFolder() const { return baseFolder; }
 
-    // ---- Per-frame operations (worker) ----
-    // Area statistics of a raw frame; reads the area once. Frames too short for the image are
-    // ignored.
-    void ComputeAreaStatistics(const KxBuffer& frame);
-    // Draws the current measurement area over displayBuffer.
-    void DrawAreaOverlay();
-    // Call sites of the writers (forwarded to the recorder).
-    void SaveBitmap(const KxBuffer& image);
-    void SaveImgFromTrailer(KxBuffer& frame);
-    void SaveImgComposed(KxBuffer& frame);
-    void AppendSeqFromTrailer(KxBuffer& frame);
-    void AppendSeqComposed(KxBuffer& frame);
-    void SaveRaw(const KxBuffer& frame);
+    // ---- Owner's view of the worker ----
+    // Whether a worker was started and not yet stopped (joined).
+    bool IsJoinable() const { return threadHandle.joinable(); }
 
-    // ---- Members ----
-    std::string baseFolder;             // pictures folder; set before Start
-    std::thread threadHandle;           // not joinable once stopped
-    std::uint32_t threadId = 0;         // system thread id of the worker, 0 when stopped
+    // ---- Worker's own state, for the per-frame steps and for tests once the worker ended ----
+    const KxBuffer& DisplayBuffer() const { return displayBuffer; }
+    std::int32_t RangeMid() const { return rangeMid; }
+    std::int32_t RangeSpan() const { return rangeSpan; }
+
+    // ---- Shared members ----
+    std::uint32_t threadId = 0;         // system thread id of the worker, 0 when stopped; owner's thread
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> saveImgRequested{false};
     std::atomic<bool> saveBmpRequested{false};
@@ -120,21 +139,11 @@ public:
     std::atomic<bool> seqRecording{false};
     std::atomic<std::int32_t> seqFramesWritten{0};
     std::atomic<std::int32_t> seqFrameTarget{10};
-    std::string seqPath;                // worker (sequence writer) only
-    sys::OutputFile seqFile;            // worker only; closed with the object
-    CMMTiming timing;                   // worker only
     std::atomic<std::uint32_t> exitCode{0};
-    KxBuffer displayBuffer;             // RGB8 width × height, written by the worker
-    FrameHooks* const dialog;
-    DisplaySink* const display;
-    KxDevice* const device;
-    KxPipeline* const pipeline;
     const std::int32_t height;
     const std::int32_t width;
     const int family;
     const bool flip;
-    std::atomic<std::int32_t> rangeMid{0};  // of the last rendered frame
-    std::atomic<std::int32_t> rangeSpan{0};
     std::atomic<std::uint16_t> areaAverage{0};
     std::atomic<std::uint16_t> areaMin{0};
     std::atomic<std::uint16_t> areaMax{0};
@@ -151,7 +160,7 @@ public:
     std::atomic<std::int32_t> triggerCount{0};
     std::atomic<std::uint32_t> startTick{0};
     std::atomic<std::int32_t> framesReceived{0};
-    std::string logFileName;            // "Sensor_YYYYMMDD_HHMMSS.log"
+    const std::string logFileName;      // "Sensor_YYYYMMDD_HHMMSS.log"
 
 private:
     std::uint32_t Tick();
@@ -159,7 +168,15 @@ private:
     // Everything a rendered frame does, from the display range to the hand-off.
     void RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::uint32_t& lastStatisticsTick);
     void StoreAreaStatistics(const std::uint16_t* raw, const pipeline::MeasurementArea& area);
+    // Area statistics of a raw frame; reads the area once. Frames too short for the image are
+    // ignored.
+    void ComputeAreaStatistics(const KxBuffer& frame);
+    // Draws the measurement area over displayBuffer.
     void DrawAreaOverlay(const pipeline::MeasurementArea& area);
+    // The record of a received frame for the writers.
+    FrameRecord RecordOf(KxBuffer& frame) const;
+    // Serves the save requests of one valid frame, each cleared before its writer runs.
+    void ServeSaveRequests(KxBuffer& frame);
 
     static std::uint32_t PackRange(pipeline::DisplayRange r) { return std::uint32_t{r.min} | std::uint32_t{r.max} << 16; }
     static pipeline::DisplayRange UnpackRange(std::uint32_t v)
@@ -182,7 +199,17 @@ private:
     std::uint32_t renderPaletteVersion = 0;
     pipeline::PaletteMapper mapper;
 
+    std::string baseFolder;             // pictures folder; set before Start
+    std::thread threadHandle;           // not joinable once stopped
+    CMMTiming timing;
+    KxBuffer displayBuffer;             // RGB8 width × height
+    std::int32_t rangeMid = 0;          // of the last rendered frame
+    std::int32_t rangeSpan = 0;
+    std::string seqPath;                // the open sequence file and its path
+    sys::OutputFile seqFile;            // closed with the object
+
     std::atomic<FrameRecorder*> recorder{nullptr};
+    const RadiometricModel* model = nullptr;
     ThreadClock* clock = nullptr;
     std::mutex stopLock; // pairs with stopSignal for the worker's pause
     std::condition_variable stopSignal;

@@ -235,6 +235,9 @@ std::int32_t RadiometricModel::KelvinToLinearCounts(double t, int irFormat) cons
 PlanckConstants RadiometricModel::GetPlanckConstants() const {
     return Read([](const RadiometricState& s) { return s.planck; });
 }
+GainReference RadiometricModel::GetGainReference() const {
+    return Read([](const RadiometricState& s) { return s.gainReference; });
+}
 ObjectParameters RadiometricModel::GetObjectParameters() const {
     return Read([](const RadiometricState& s) { return s.object; });
 }
@@ -312,6 +315,9 @@ void RadiometricModel::SetRBFO(std::int32_t r, double b, double f, double o) {
 }
 void RadiometricModel::SetAtmosphereConstants(const AtmosphereConstants& c) {
     Modify([&](RadiometricState& s) { s.atmosphere = c; });
+}
+void RadiometricModel::SetGainReference(const GainReference& r) {
+    Modify([&](RadiometricState& s) { s.gainReference = r; });
 }
 void RadiometricModel::SetCameraFamily(int v) {
     Modify([v](RadiometricState& s) { s.cameraFamily = v; });

@@ -52,6 +52,16 @@ struct ObjectParameters {
     bool operator==(const ObjectParameters&) const = default;
 };
 
+// Gain-mode constants of the connected camera: a reference temperature in kelvin and a reference
+// scale, written with the Planck constants into radiometric files. A family-2 camera changes them
+// with its gain mode (573 and 1542 for high gain, and at start; 303 and 150 for low gain); they
+// live here so that a reader gets them together with the constants they belong to.
+struct GainReference {
+    double first = 573.0;
+    double second = 1542.0;
+    bool operator==(const GainReference&) const = default;
+};
+
 // Coefficients of the two-band atmospheric transmission model. These defaults are also the
 // values that family-2 cameras always use.
 struct AtmosphereConstants {
@@ -65,6 +75,7 @@ struct AtmosphereConstants {
 
 struct RadiometricState {
     PlanckConstants planck;
+    GainReference gainReference;
     ObjectParameters object;
     AtmosphereConstants atmosphere;
 
@@ -155,6 +166,7 @@ public:
 
     // --- Readers ---
     PlanckConstants GetPlanckConstants() const;
+    GainReference GetGainReference() const;
     ObjectParameters GetObjectParameters() const;
     AtmosphereConstants GetAtmosphereConstants() const;
     double Transmission() const;
@@ -182,6 +194,7 @@ public:
     // R, B, F and O in one step, as a range change re-reads them: readers never see a mix.
     void SetRBFO(std::int32_t r, double b, double f, double o);
     void SetAtmosphereConstants(const AtmosphereConstants& constants);
+    void SetGainReference(const GainReference& reference);
     void SetCameraFamily(int cameraFamily);
     void SetTemperatureLinearAvailable(bool available);
     void SetRadiometryAvailable(bool available);

@@ -2,6 +2,10 @@
 #include "app/MainLayout.h"
 #include "app/QuorvisDlg.h"
 #include "app/Resource.h"
+#include "connection/ConnectionRules.h"
+#include "kx/KxMemoryParameterArray.h"
+#include "kx/KxPipeline.h"
+#include "pipeline/Thread.h"
 #include "win/MessageBox.h"
 
 #include <QCheckBox>
@@ -14,8 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace res;
 
@@ -25,10 +36,113 @@ namespace {
 class TestDlg : public QuorvisDlg {
 public:
     bool connected = false;
+    bool workerStartFails = false;
+    std::function<void()> onAlarm; // runs in the per-frame alarm step, on the worker
+    using QuorvisDlg::OnFormatNotification;
     using QuorvisDlg::OnSize;
+
+    void EvaluateAlarm(const Thread& worker) override
+    {
+        QuorvisDlg::EvaluateAlarm(worker);
+        if (onAlarm)
+            onAlarm();
+    }
 
 protected:
     bool IsDeviceConnected() const override { return connected; }
+    bool StartWorker(Thread& worker) override { return !workerStartFails && QuorvisDlg::StartWorker(worker); }
+};
+
+// Collects the message boxes shown meanwhile instead of showing them.
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        win::SetMessageBoxHandler([this](const win::MessageBoxRequest& request) {
+            texts.push_back(request.text.toStdString());
+            return int(win::IdOk);
+        });
+    }
+    ~MessageBoxes() { win::SetMessageBoxHandler({}); }
+    std::vector<std::string> texts;
+};
+
+// A pipeline in memory: records what it is asked, and while started hands out one frame every
+// few milliseconds. Start can be made to fail or to run out of memory above a buffer size.
+class FakePipeline : public KxPipeline {
+public:
+    explicit FakePipeline(std::uint32_t frameBytes = 8 * 8 * 2) : frame(frameBytes) {}
+    KxResult SetBufferSize(std::uint32_t bytes) override
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back("size " + std::to_string(bytes));
+        size = bytes;
+        return KxResult::OK();
+    }
+    KxResult SetBufferCount(std::uint32_t) override { return KxResult::OK(); }
+    std::uint32_t GetBufferSize() const override
+    {
+        std::lock_guard lock(mutex);
+        return size;
+    }
+    KxResult Start() override
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back("start");
+        if (size > memoryBytes)
+            throw std::bad_alloc();
+        if (startFails)
+            return {KxResult::Failed, "Stream not open"};
+        started = true;
+        return KxResult::OK();
+    }
+    KxResult Stop() override
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back("stop");
+        started = false;
+        return KxResult::OK();
+    }
+    bool IsStarted() const override
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t, KxResult* operation) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the camera's frame period
+        if (!IsStarted())
+            return KxResult(KxResult::Timeout);
+        *buffer = &frame;
+        if (operation)
+            *operation = KxResult::OK();
+        return KxResult::OK();
+    }
+    KxResult ReleaseBuffer(KxBuffer*) override { return KxResult::OK(); }
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+    bool startFails = false;
+    std::uint32_t memoryBytes = 0xFFFFFFFF; // Start throws std::bad_alloc above this buffer size
+
+private:
+    class Frame : public KxBuffer {
+    public:
+        explicit Frame(std::uint32_t bytes) : words(bytes / 2, 4000)
+        {
+            Attach(reinterpret_cast<std::uint8_t*>(words.data()), bytes, bytes);
+        }
+
+    private:
+        std::vector<std::uint16_t> words;
+    } frame;
+    mutable std::mutex mutex; // guards everything below
+    bool started = false;
+    std::uint32_t size = 0;
+    std::vector<std::string> calls;
 };
 
 // Every control the main window addresses by id, with the display window.
@@ -265,6 +379,248 @@ TEST(QuorvisDlgInput, EscapeKeepsTheWindowAndTheCloseBoxEndsIt)
     EXPECT_TRUE(dlg.close());
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), win::IdCancel);
+}
+
+// --- The worker: its start, what it reads of the window, its stop -------------------------------
+
+// A window configured for a camera, as a connection leaves it, without the camera.
+void Configure(TestDlg& dlg, int family, IrFormat format, int width = 320, int height = 246)
+{
+    dlg.cameraFamily = family;
+    dlg.irFormat = format;
+    dlg.imageWidth = width;
+    dlg.imageHeight = height;
+    dlg.pixelFormat = static_cast<std::int32_t>(connection::kPixelFormatMono16);
+}
+
+// Runs the window thread's events until `done` holds; false after a generous deadline.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A new worker starts with the bounds of signal output whatever the camera sends; the window gives
+// it those of the format it configured (at connect, and after every reconnection or recovery).
+TEST(QuorvisDlgWorker, NewWorkerTakesTheWindowsPixelFormat)
+{
+    struct Case {
+        int family;
+        IrFormat format;
+        pipeline::RangeBounds bounds;
+    };
+    for (const Case& c : {Case{0, IrFormatLinear01K, {2000, 62000}}, Case{1, IrFormatLinear001K, {3000, 62000}},
+                          Case{1, IrFormatSignal, {3000, 62000}}, Case{2, IrFormatSignal, {500, 65535}}}) {
+        TestDlg dlg;
+        Configure(dlg, c.family, c.format);
+        std::string failure;
+        ASSERT_TRUE(dlg.StartAcquisitionThread(&failure)) << failure;
+        ASSERT_NE(dlg.acquisitionThread, nullptr);
+        EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), c.bounds) << "family " << c.family << " format " << c.format;
+        EXPECT_FALSE(dlg.acquisitionThread->BaseFolder().empty());
+        dlg.StopAcquisitionThread();
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+    }
+}
+
+// Sizes a camera cannot send never reach a buffer: 65536 × 32768 × 2 bytes wraps to 0 in 32 bits,
+// and a width of 0x7FFFFFFF overflows any "width - 1".
+TEST(QuorvisDlgWorker, FormatsNoCameraCanSendAreRefusedBeforeAnythingIsSized)
+{
+    struct Case {
+        int width, height;
+        std::int64_t pixelFormat;
+        const char* named;
+    };
+    for (const Case& c : {Case{65536, 32768, connection::kPixelFormatMono16, "65536 x 32768 pixels at 16 bits"},
+                          Case{0x7FFFFFFF, 246, connection::kPixelFormatMono16, "2147483647 x 246 pixels"},
+                          Case{320, 0, connection::kPixelFormatMono16, "320 x 0 pixels"},
+                          Case{320, 246, 0, "320 x 246 pixels at 0 bits"}}) {
+        TestDlg dlg;
+        Configure(dlg, 0, IrFormatSignal, c.width, c.height);
+        dlg.pixelFormat = static_cast<std::int32_t>(c.pixelFormat);
+        auto* pipe = new FakePipeline;
+        dlg.pipeline = pipe;
+        std::string failure;
+        EXPECT_FALSE(dlg.StartAcquisitionThread(&failure));
+        EXPECT_NE(failure.find(c.named), std::string::npos) << failure;
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+        EXPECT_TRUE(pipe->Calls().empty());
+        dlg.TearDownConnection();
+    }
+}
+
+// A worker that does not start, a pipeline that does not start, or buffers that do not fit in
+// memory are reported, never ignored: the caller then tears the connection down.
+TEST(QuorvisDlgWorker, StartFailuresAreReported)
+{
+    struct Case {
+        const char* label;
+        bool workerFails, pipelineFails;
+        std::uint32_t memoryBytes;
+        const char* reported;
+    };
+    for (const Case& c : {Case{"worker", true, false, 0xFFFFFFFF, "The acquisition thread could not be started."},
+                          Case{"pipeline", false, true, 0xFFFFFFFF, "The image stream could not be started (Stream not open)."},
+                          Case{"memory", false, false, 1000, "There is not enough memory for images of 320 x 246 pixels at 16 bits per pixel."},
+                          Case{"none", false, false, 0xFFFFFFFF, ""}}) {
+        SCOPED_TRACE(c.label);
+        TestDlg dlg;
+        Configure(dlg, 0, IrFormatSignal);
+        dlg.workerStartFails = c.workerFails;
+        auto* pipe = new FakePipeline;
+        pipe->startFails = c.pipelineFails;
+        pipe->memoryBytes = c.memoryBytes;
+        dlg.pipeline = pipe;
+        std::string failure;
+        EXPECT_EQ(dlg.StartAcquisitionThread(&failure), *c.reported == 0);
+        EXPECT_EQ(failure, c.reported);
+        // The worker starts before the pipeline, which is sized only for a running worker.
+        const std::vector<std::string> sized{"size " + std::to_string(320 * 246 * 2), "start"};
+        EXPECT_EQ(pipe->Calls(), c.workerFails ? std::vector<std::string>{} : sized);
+        dlg.TearDownConnection();
+        EXPECT_EQ(dlg.acquisitionThread, nullptr);
+        EXPECT_EQ(dlg.pipeline, nullptr);
+    }
+}
+
+// While connected, a size notification with a format no camera can send, or whose buffers do
+// not fit in memory, leaves the window and the pipeline as they were and tells the operator.
+TEST(QuorvisDlgWorker, SizeNotificationsBeyondWhatACameraSendsAreRefused)
+{
+    TestDlg dlg;
+    Configure(dlg, 0, IrFormatSignal);
+    dlg.bytesPerPixel = 2;
+    auto* pipe = new FakePipeline;
+    pipe->memoryBytes = 5'000'000;
+    dlg.pipeline = pipe;
+    ASSERT_TRUE(pipe->SetBufferSize(320 * 246 * 2).IsOK());
+    ASSERT_TRUE(pipe->Start().IsOK());
+    KxMemoryParameterArray camera;
+    camera.AddInteger("Width", 320, 0, std::int64_t{1} << 40);
+    camera.AddInteger("Height", 246, 0, std::int64_t{1} << 40);
+
+    struct Case {
+        const char* feature;
+        std::int64_t value;
+        const char* message; // empty: accepted
+        std::uint32_t bufferSize;
+    };
+    const Case cases[] = {
+        {"Width", 65536, "The camera reports an image of 65536 x 246 pixels at 16 bits per pixel", 320 * 246 * 2},
+        {"Width", 0x80000000, "2147483648 x 246 pixels", 320 * 246 * 2},
+        {"Width", 0x100000140, "4294967616 x 246 pixels", 320 * 246 * 2}, // 320 once narrowed to 32 bits
+        {"Height", -5, "320 x -5 pixels", 320 * 246 * 2},
+        {"Width", 16384, "There is not enough memory for images of 16384 x 246 pixels", 320 * 246 * 2},
+        {"Width", 640, "", 640 * 246 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::int32_t width = dlg.imageWidth, height = dlg.imageHeight;
+        ASSERT_TRUE(camera.ChangeInteger(c.feature, c.value));
+        MessageBoxes boxes;
+        dlg.OnFormatNotification(c.feature, camera);
+        EXPECT_EQ(pipe->GetBufferSize(), c.bufferSize);
+        EXPECT_TRUE(pipe->IsStarted());
+        if (*c.message == 0) {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(dlg.imageWidth, c.value);
+            continue;
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find(c.message), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find("The image size stays at 320 x 246."), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(dlg.imageWidth, width);
+        EXPECT_EQ(dlg.imageHeight, height);
+        // Back to the size the window holds, so the next case starts from it.
+        camera.ChangeInteger(c.feature, std::string(c.feature) == "Width" ? width : height);
+    }
+    dlg.TearDownConnection();
+}
+
+// The per-frame steps read the window through one published copy: a copy a step holds never
+// changes, a new one replaces it whole, and an arming reaches the alarm's times on the worker.
+TEST(QuorvisDlgWorker, PerFrameStepsReadThePublishedCopy)
+{
+    TestDlg dlg;
+    const std::shared_ptr<const FrameStepSettings> held = dlg.FrameStepSettingsNow();
+    ASSERT_NE(held, nullptr);
+    dlg.acquisitionRunning = 1;
+    dlg.irFormat = IrFormatLinear01K;
+    dlg.alarmSettings.active = true;
+    dlg.alarmArming = {1, 12345};
+    EXPECT_FALSE(dlg.FrameStepSettingsNow()->acquisitionRunning); // not yet published
+    dlg.PublishFrameStepSettings();
+    EXPECT_FALSE(held->acquisitionRunning);
+    EXPECT_EQ(held->irFormat, IrFormatSignal);
+    const auto now = dlg.FrameStepSettingsNow();
+    EXPECT_TRUE(now->acquisitionRunning);
+    EXPECT_EQ(now->irFormat, IrFormatLinear01K);
+    EXPECT_TRUE(now->alarm.active);
+
+    // The alarm step on a worker restarts the alarm's times from the arming, once.
+    Thread worker(nullptr, nullptr, nullptr, nullptr, 8, 8, 0, 0, false);
+    std::thread([&] { dlg.EvaluateAlarm(worker); }).join();
+    EXPECT_EQ(dlg.alarmRuntime.flashTick, 12345u);
+    EXPECT_EQ(dlg.alarmRuntime.lastClearTick, 12345u);
+    dlg.alarmRuntime.lastClearTick = 20000; // the evaluation moved on
+    std::thread([&] { dlg.EvaluateAlarm(worker); }).join();
+    EXPECT_EQ(dlg.alarmRuntime.lastClearTick, 20000u);
+
+    // Stop publishes the acquisition's end.
+    dlg.StopAcquisition();
+    EXPECT_FALSE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+
+    // While the window publishes as fast as it can, a reader on another thread only ever sees
+    // whole copies: the threshold and the format always belong together.
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            const auto s = dlg.FrameStepSettingsNow();
+            if ((s->alarm.thresholdCelsius == 10.0) != (s->irFormat == IrFormatLinear001K))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 20000 || reads < 2000; ++i) {
+        dlg.alarmSettings.thresholdCelsius = i % 2 ? 10.0 : 20.0;
+        dlg.irFormat = i % 2 ? IrFormatLinear001K : IrFormatSignal;
+        dlg.PublishFrameStepSettings();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+}
+
+// A per-frame step that stops the worker it runs on (it cannot wait for itself, and destroying
+// the worker there would end the process): the stop is carried out on the window thread.
+TEST(QuorvisDlgWorker, StoppingTheWorkerFromItsOwnStepIsPostedToTheWindowThread)
+{
+    TestDlg dlg;
+    Configure(dlg, 0, IrFormatSignal, 8, 8);
+    dlg.cameraFamily = 2; // the image is the camera's height: 8 × 8
+    auto* pipe = new FakePipeline(8 * 8 * 2);
+    dlg.pipeline = pipe;
+    std::atomic<int> steps{0};
+    std::atomic<bool> returned{false};
+    dlg.onAlarm = [&] {
+        if (++steps == 1) {
+            dlg.StopAcquisitionThread();
+            returned = true;
+        }
+    };
+    ASSERT_TRUE(dlg.StartAcquisitionThread());
+    ASSERT_TRUE(WaitFor([&] { return dlg.acquisitionThread == nullptr; }));
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(pipe->IsStarted());
+    dlg.TearDownConnection();
 }
 
 } // namespace

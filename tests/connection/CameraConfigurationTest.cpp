@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -237,7 +239,7 @@ struct ListCase {
     const char* label;
     int family;
     std::int64_t irFrameRate;
-    std::int64_t irFormat;     // -1: no "IRFormat" feature
+    std::int64_t irFormat;     // -1: no "IRFormat" feature; other values outside 0..2: the camera's value
     bool radiometry;
     int rateSelection;
     int formatSelection;
@@ -254,8 +256,10 @@ TEST_P(FamilyLists, FrameRateFormatAndPresentation)
     const ListCase& c = GetParam();
     FakeCamera cam(kInfo[c.family]);
     cam.Enum("IRFrameRate", Range(8), c.irFrameRate);
-    if (c.irFormat >= 0)
+    if (c.irFormat >= 0 && c.irFormat <= 2)
         cam.Enum("IRFormat", Range(3), c.irFormat);
+    else if (c.irFormat != -1)
+        cam.Enum("IRFormat", {{"Unknown", c.irFormat}}, c.irFormat);
     connection::WindowSettings current;
     current.radiometryAvailable = c.radiometry;
     current.irFormat = 1;          // left by an earlier connection
@@ -286,7 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"f3_rate7", 3, 7, 0, true, 2, 0, 0, 0, false, true},
                     ListCase{"f3_rate3", 3, 3, 0, true, 2, 0, 0, 0, false, true},
                     // Without "IRFormat" the earlier pixel content stays (here 0.1 K linear).
-                    ListCase{"f1_no_format", 1, 0, -1, false, 0, 1, 1, 1, true, true}),
+                    ListCase{"f1_no_format", 1, 0, -1, false, 0, 1, 1, 1, true, true},
+                    // So it does when the camera reports a value outside the three formats, which
+                    // nothing indexed by the format may see (2^32 would narrow to "Signal").
+                    ListCase{"f0_format_3", 0, 1, 3, false, 1, 1, 1, 1, true, true},
+                    ListCase{"f0_format_negative", 0, 1, -7, false, 1, 1, 1, 1, true, true},
+                    ListCase{"f1_format_2_pow_32", 1, 0, std::int64_t{1} << 32, false, 0, 1, 1, 1, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FamilyTwoCase {
@@ -460,9 +469,12 @@ public:
         size = bytes;
         return KxResult::OK();
     }
+    std::uint32_t GetBufferSize() const override { return size; }
     KxResult Start() override
     {
         calls.push_back("start");
+        if (size > memory)
+            throw std::bad_alloc();
         started = true;
         return KxResult::OK();
     }
@@ -475,6 +487,7 @@ public:
     bool IsStarted() const override { return started; }
     bool started = false;
     std::uint32_t size = 0;
+    std::uint32_t memory = UINT32_MAX; // Start runs out of memory for buffers larger than this
     Log calls;
 };
 
@@ -500,25 +513,76 @@ TEST(ImageFormat, NotificationsFollowTheCamera)
     EXPECT_EQ(f, (connection::ImageFormat{640, 483, 0x01100007, 2}));
 
     // An 8-bit format halves the buffer.
-    const std::uint32_t before = f.BufferSize();
+    const std::uint64_t before = f.BufferSize();
     cam.ChangeEnum("PixelFormat", 0x01080001);
     EXPECT_TRUE(connection::ApplyFormatNotification("PixelFormat", cam, f));
     EXPECT_EQ(f.bytesPerPixel, 1);
     EXPECT_EQ(f.BufferSize(), before / 2);
+
+    // The camera's value is kept whole, for the check that follows: 2^32 + 320 is not 320.
+    KxMemoryParameterArray wide;
+    wide.AddInteger("Width", 0x100000140, 0, std::int64_t{1} << 40);
+    EXPECT_TRUE(connection::ApplyFormatNotification("Width", wide, f));
+    EXPECT_EQ(f.width, 0x100000140);
+    EXPECT_FALSE(f.IsAccepted());
+}
+
+// Sizes in 64 bits, and the formats a camera can send: each side 1 to 16384 pixels, a frame of at
+// most 16384 × 16384 × 2 bytes.
+TEST(ImageFormat, SizesAndTheFormatsAccepted)
+{
+    struct Case {
+        std::int64_t width, height;
+        int bytesPerPixel;
+        std::uint64_t bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {320, 246, 2, 157'440, true},
+        {16384, 16384, 2, 536'870'912, true},
+        {65536, 32768, 2, 4'294'967'296, false}, // 0 in 32 bits
+        {16385, 16, 2, 524'320, false},
+        {16384, 16384, 4, 1'073'741'824, false},
+        {0x80000000, 1, 2, 4'294'967'296, false},
+        {320, 246, 0, 0, true}, // pixel size not known yet: kept, but sizes nothing
+        {0, 246, 2, 0, false},
+        {320, -246, 2, 0, false},
+        {std::int64_t{1} << 40, std::int64_t{1} << 40, 2, UINT64_MAX, false}, // saturates
+    };
+    for (const Case& c : cases) {
+        const connection::ImageFormat f{c.width, c.height, 0, c.bytesPerPixel};
+        EXPECT_EQ(f.BufferSize(), c.bytes) << c.width << " x " << c.height << " x " << c.bytesPerPixel;
+        EXPECT_EQ(f.IsAccepted(), c.accepted) << c.width << " x " << c.height << " x " << c.bytesPerPixel;
+    }
+    EXPECT_EQ(connection::RefusedFormatText({65536, 32768, 0x01100007, 2}),
+              "The camera reports an image of 65536 x 32768 pixels at 16 bits per pixel, which no camera can send "
+              "(at most 16384 x 16384 pixels at 16 bits per pixel).");
+    EXPECT_EQ(connection::OutOfMemoryText({16384, 16384, 0x01100007, 2}),
+              "There is not enough memory for images of 16384 x 16384 pixels at 16 bits per pixel.");
 }
 
 TEST(ImageFormat, ResizeRestartsOnlyARunningPipeline)
 {
     RecordingPipeline running;
     running.started = true;
-    connection::ResizePipelineBuffers(running, 1000);
+    EXPECT_TRUE(connection::ResizePipelineBuffers(running, 1000));
     EXPECT_EQ(running.calls, (Log{"stop", "size 1000", "start"}));
     EXPECT_TRUE(running.started);
 
     RecordingPipeline stopped;
-    connection::ResizePipelineBuffers(stopped, 2000);
+    EXPECT_TRUE(connection::ResizePipelineBuffers(stopped, 2000));
     EXPECT_EQ(stopped.calls, (Log{"size 2000"}));
     EXPECT_FALSE(stopped.started);
+
+    // Buffers that do not fit in memory: back to the previous size, running again.
+    RecordingPipeline tight;
+    tight.size = 1000;
+    tight.started = true;
+    tight.memory = 1500;
+    EXPECT_FALSE(connection::ResizePipelineBuffers(tight, 2000));
+    EXPECT_EQ(tight.calls, (Log{"stop", "size 2000", "start", "size 1000", "start"}));
+    EXPECT_EQ(tight.size, 1000u);
+    EXPECT_TRUE(tight.started);
 }
 
 } // namespace

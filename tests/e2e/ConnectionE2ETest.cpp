@@ -567,6 +567,47 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     dlg.sizeUpdatesSuppressed = false;
 }
 
+// --- The worker and the window's published state --------------------------------------------
+
+// A camera already in 0.1 K output: every worker, the first and the one after a link recovery,
+// gets the bounds of that format (without them every pixel at or below 27 °C would be left out
+// of the range), and the per-frame steps see the window's state in its published copy.
+TEST(WorkerState, NewWorkersFollowTheCamerasFormatAndThePublishedState)
+{
+    WindowWithCamera w(0);
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(w.camera->SetInteger("IRFormat", 1));
+    QuorvisDlg& dlg = *w.dlg;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    EXPECT_EQ(dlg.irFormat, IrFormatLinear01K);
+    ASSERT_NE(dlg.acquisitionThread, nullptr);
+    EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
+    auto settings = dlg.FrameStepSettingsNow();
+    EXPECT_EQ(settings->irFormat, IrFormatLinear01K);
+    EXPECT_EQ(settings->cameraFamily, 0);
+    EXPECT_EQ(settings->device, dlg.device);
+    EXPECT_FALSE(settings->acquisitionRunning);
+
+    w.Play();
+    EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+
+    const Thread* first = dlg.acquisitionThread;
+    w.camera->Stop();
+    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    ASSERT_NE(dlg.acquisitionThread, first);
+    EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
+    EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+
+    dlg.DispatchCommand(IdStop);
+    EXPECT_FALSE(dlg.FrameStepSettingsNow()->acquisitionRunning);
+    dlg.DispatchCommand(IdDisconnect);
+    EXPECT_EQ(dlg.FrameStepSettingsNow()->device, nullptr);
+    EXPECT_TRUE(QtEnvironment::messages.empty());
+}
+
 // --- Faults -----------------------------------------------------------------------------------
 
 TEST(ConnectionFaults, RefusedConnectionLeavesTheWindowDisconnected)
@@ -603,6 +644,53 @@ TEST(ConnectionFaults, StreamThatCannotBeOpenedReleasesTheCamera)
     // The camera was released: a normal connection takes its control channel.
     w.Connect();
     EXPECT_TRUE(w.Connected());
+}
+
+// The main window with a worker start that the test can make fail.
+class WorkerStartDlg : public QuorvisDlg {
+public:
+    bool workerStartFails = false;
+
+protected:
+    bool StartWorker(Thread& worker) override { return !workerStartFails && QuorvisDlg::StartWorker(worker); }
+};
+
+// A worker that does not start leaves no window that plays nothing: the operator is told and the
+// connection is closed, at connect and when the stream reopens after a lost link.
+TEST(ConnectionFaults, WorkerThatDoesNotStartClosesTheConnection)
+{
+    WindowWithCamera w(0);
+    auto* dlg = new WorkerStartDlg;
+    w.dlg.reset(dlg);
+    dlg->Create();
+    dlg->show();
+    ASSERT_TRUE(w.camera->Start());
+    const std::vector<std::string> told{"The acquisition thread could not be started. The connection is closed."};
+
+    dlg->workerStartFails = true;
+    w.Connect();
+    EXPECT_EQ(dlg->device, nullptr);
+    EXPECT_EQ(dlg->acquisitionThread, nullptr);
+    EXPECT_EQ(dlg->pipeline, nullptr);
+    EXPECT_TRUE(dlg->IsItemEnabled(IdSelectConnect));
+    EXPECT_EQ(QtEnvironment::messages, told);
+
+    // The camera was released: a connection whose worker starts plays.
+    QtEnvironment::messages.clear();
+    dlg->workerStartFails = false;
+    w.Connect();
+    ASSERT_TRUE(w.Connected());
+    w.Play();
+
+    dlg->workerStartFails = true;
+    w.camera->Stop();
+    ASSERT_TRUE(WaitFor([&] { return Text(*dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(w.camera->Start());
+    ASSERT_TRUE(WaitFor([&] { return dlg->device == nullptr; }, 40000)) << "status: " << Text(*dlg, IdStatusLine);
+    EXPECT_EQ(dlg->stream, nullptr);
+    EXPECT_EQ(dlg->acquisitionThread, nullptr);
+    EXPECT_TRUE(dlg->IsItemEnabled(IdSelectConnect));
+    EXPECT_EQ(QtEnvironment::messages, told);
 }
 
 TEST(ConnectionFaults, UnknownManufacturerAndMissingFeatures)

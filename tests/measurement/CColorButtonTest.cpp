@@ -26,7 +26,7 @@ public:
 
 private:
     int argc = 1;
-    char name[32] = "test_measurement";
+    char name[32] = "test_measurement_ui";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -145,4 +146,11 @@ TEST(FlyingSpot, PointerToFramePixel)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MapPointerToFrame(c.x, c.y, c.ww, c.wh, 320, 240, c.flip), c.p) << c.x << "," << c.y << " in " << c.ww << "x" << c.wh;
+
+    // Sizes a camera cannot have (a width of 0x80000000 read into 32 bits): no "size - 1" may
+    // overflow on the way; the sanitized build checks it.
+    const int huge = std::numeric_limits<int>::max(), wrapped = std::numeric_limits<int>::min();
+    EXPECT_EQ(MapPointerToFrame(5, 5, 640, 480, wrapped, wrapped, true), (FramePixel{0, 0}));
+    EXPECT_EQ(MapPointerToFrame(640, 480, 640, 480, huge, huge, true), (FramePixel{0, 0}));
+    EXPECT_EQ(MapPointerToFrame(0, 0, 640, 480, huge, 1, true), (FramePixel{huge - 1, 0}));
 }

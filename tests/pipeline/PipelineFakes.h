@@ -182,38 +182,53 @@ private:
 
 class LoggingHooks : public FrameHooks {
 public:
-    void EvaluateAlarm() override
+    void EvaluateAlarm(const Thread&) override
     {
         log.push_back("alarm");
         if (onAlarm) onAlarm();
     }
-    void ShowTriggerInputs() override { log.push_back("triggers"); }
+    void ShowTriggerInputs(const Thread&) override { log.push_back("triggers"); }
     std::vector<std::string> log;
     std::function<void()> onAlarm; // runs on the worker after the frame's rendering
 };
 
-// Logs each writer call with the first pixel of the frame it got.
+// Logs each writer call with the first pixel of the frame it got, and keeps the records.
 class LoggingRecorder : public FrameRecorder {
 public:
-    void SaveBitmap(Thread&, const KxBuffer& image) override { calls.push_back("bmp " + std::to_string(image.GetSize())); }
-    void SaveImgFromTrailer(Thread&, KxBuffer& f) override { calls.push_back("img-trailer " + First(f)); }
-    void SaveImgComposed(Thread&, KxBuffer& f) override { calls.push_back("img-composed " + First(f)); }
-    void AppendSeqFromTrailer(Thread& t, KxBuffer& f) override { Append(t, "seq-trailer " + First(f)); }
-    void AppendSeqComposed(Thread& t, KxBuffer& f) override { Append(t, "seq-composed " + First(f)); }
-    void SaveRaw(Thread&, const KxBuffer& f) override { calls.push_back("raw " + First(f)); }
+    // What a record held, copied while the frame was still held.
+    struct Seen {
+        std::uint16_t firstPixel;
+        FrameStamp stamp;
+        int width, height, family;
+        std::int32_t rangeMid, rangeSpan, triggerCount;
+        std::string folder;
+        RadiometricState model;
+    };
+    void SaveBitmap(const FrameRecord& r, const KxBuffer& image) override
+    {
+        Keep(r);
+        calls.push_back("bmp " + std::to_string(image.GetSize()));
+    }
+    void SaveImgFromTrailer(const FrameRecord& r) override { calls.push_back("img-trailer " + Keep(r)); }
+    void SaveImgComposed(const FrameRecord& r) override { calls.push_back("img-composed " + Keep(r)); }
+    void AppendSeqFromTrailer(const FrameRecord& r, SequenceRecording& s) override { Append(s, "seq-trailer " + Keep(r)); }
+    void AppendSeqComposed(const FrameRecord& r, SequenceRecording& s) override { Append(s, "seq-composed " + Keep(r)); }
+    void SaveRaw(const FrameRecord& r) override { calls.push_back("raw " + Keep(r)); }
     std::vector<std::string> calls;
+    std::vector<Seen> records;
 
 private:
-    static std::string First(const KxBuffer& f)
+    std::string Keep(const FrameRecord& r)
     {
         std::uint16_t v;
-        std::memcpy(&v, f.GetDataPointer(), 2);
+        std::memcpy(&v, r.frame.GetDataPointer(), 2);
+        records.push_back({v, r.stamp, r.width, r.height, r.family, r.rangeMid, r.rangeSpan, r.triggerCount, r.folder, r.model});
         return std::to_string(v);
     }
-    void Append(Thread& t, std::string call)
+    void Append(SequenceRecording& s, std::string call)
     {
         calls.push_back(std::move(call));
-        if (++t.seqFramesWritten >= t.seqFrameTarget) t.seqRecording = false;
+        if (++s.framesWritten >= s.target) s.recording = false;
     }
 };
 

@@ -26,14 +26,12 @@ using namespace std::chrono_literals;
 
 class Observer : public FrameHooks {
 public:
-    void EvaluateAlarm() override
+    void EvaluateAlarm(const Thread& worker) override
     {
-        if (!thread) return;
         ++frames;
-        levels1 |= 1 << (thread->port1Level.load() ? 1 : 0);
+        levels1 |= 1 << (worker.port1Level.load() ? 1 : 0);
     }
-    void ShowTriggerInputs() override {}
-    Thread* thread = nullptr;
+    void ShowTriggerInputs(const Thread&) override {}
     std::atomic<int> frames{0};
     std::atomic<int> levels1{0}; // bit 0: input 1 seen low, bit 1: seen high
 };
@@ -69,7 +67,6 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     RecordingSink display;
     auto thread = std::make_unique<Thread>(&observer, &display, device, pipeline.get(), camera.SensorWidth(),
                                            camera.SensorHeight(), 0, 0, false);
-    observer.thread = thread.get();
     ASSERT_TRUE(thread->Start());
     ASSERT_TRUE(pipeline->SetBufferSize(std::uint32_t(camera.SensorWidth() * camera.SensorHeight() * 2)).IsOK());
     ASSERT_TRUE(pipeline->SetBufferCount(8).IsOK());
@@ -84,15 +81,8 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
 
     EXPECT_GE(thread->framesReceived, 60);
     EXPECT_EQ(observer.levels1, 3) << "input 1 levels seen (bit 0 low, bit 1 high)";
-    // A thermal scene: a real spread of values inside the family's valid window, the centre
-    // value among them, and more than one colour on the screen.
-    const pipeline::DisplayRange range = thread->GetRange();
-    EXPECT_GT(range.min, 3000);
-    EXPECT_LT(range.max, 62000);
-    EXPECT_GT(thread->rangeSpan, 50);
-    EXPECT_GE(thread->centreValue, range.min);
-    EXPECT_LE(thread->centreValue, range.max);
-    // The pictures shown have the image's geometry: family 0 shows the 240 image rows of its frames.
+    // The pictures shown have the image's geometry (family 0 shows the 240 image rows of its
+    // frames) and more than one colour.
     const std::vector<RecordingSink::Picture> pictures = display.Pictures();
     ASSERT_FALSE(pictures.empty());
     const RecordingSink::Picture& last = pictures.back();
@@ -110,6 +100,15 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     thread->Stop();
     EXPECT_LT(MillisecondsSince(stopAt), 1500 + 500);
     EXPECT_FALSE(pipeline->IsStarted());
+
+    // A thermal scene: a real spread of values inside the family's valid window, the centre
+    // value among them (the worker's own state, read once it has ended).
+    const pipeline::DisplayRange range = thread->GetRange();
+    EXPECT_GT(range.min, 3000);
+    EXPECT_LT(range.max, 62000);
+    EXPECT_GT(thread->RangeSpan(), 50);
+    EXPECT_GE(thread->centreValue, range.min);
+    EXPECT_LE(thread->centreValue, range.max);
     thread.reset();
 
     // A worker on a started pipeline of a camera that no longer sends stops within one

@@ -3,11 +3,13 @@
 #include "PipelineFakes.h"
 
 #include "pipeline/Thread.h"
+#include "radiometry/RadiometricModel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <atomic>
 #include <regex>
 #include <set>
@@ -19,7 +21,7 @@ namespace {
 
 std::array<std::uint8_t, 3> DisplayPixel(Thread& t, int x, int y)
 {
-    const std::uint8_t* p = t.displayBuffer.GetDataPointer() + (std::size_t(y) * t.width + x) * 3;
+    const std::uint8_t* p = t.DisplayBuffer().GetDataPointer() + (std::size_t(y) * t.width + x) * 3;
     return {p[0], p[1], p[2]};
 }
 
@@ -69,9 +71,9 @@ TEST(ThreadConstruction, GeometryAndStartValues)
         EXPECT_EQ(t.spotX, c.cameraWidth / 2);
         EXPECT_EQ(t.spotY, c.rows / 2);
         EXPECT_EQ(t.GetArea(), (MeasurementArea{c.cameraWidth / 2 - 5, c.rows / 2 - 5, 10, 10, true}));
-        EXPECT_EQ(t.displayBuffer.GetSize(), std::uint32_t(c.cameraWidth * c.rows * 3));
-        EXPECT_EQ(t.displayBuffer.GetImage()->GetPixelType(), std::uint32_t(KxPixelRGB8));
-        EXPECT_EQ(t.displayBuffer.GetImage()->GetWidth(), std::uint32_t(c.cameraWidth));
+        EXPECT_EQ(t.DisplayBuffer().GetSize(), std::uint32_t(c.cameraWidth * c.rows * 3));
+        EXPECT_EQ(t.DisplayBuffer().GetImage()->GetPixelType(), std::uint32_t(KxPixelRGB8));
+        EXPECT_EQ(t.DisplayBuffer().GetImage()->GetWidth(), std::uint32_t(c.cameraWidth));
         EXPECT_EQ(t.GetPalette(), GreyPalette());
         EXPECT_EQ(t.GetRange(), (DisplayRange{0, 0}));
         EXPECT_EQ(t.seqFrameTarget, 10);
@@ -235,8 +237,8 @@ TEST(ThreadLoop, SpotCentreRangeAndDisplay)
     EXPECT_EQ(rig.thread.spotValue, 4000u + 10 * 30);
     EXPECT_EQ(rig.thread.centreValue, (5000u + 5001 + 5002 + 5005) >> 2);
     EXPECT_EQ(rig.thread.GetRange(), (DisplayRange{4000, 6390}));
-    EXPECT_EQ(rig.thread.rangeSpan, 2391);
-    EXPECT_EQ(rig.thread.rangeMid, 5195);
+    EXPECT_EQ(rig.thread.RangeSpan(), 2391);
+    EXPECT_EQ(rig.thread.RangeMid(), 5195);
     // Top row at the range minimum: iron entry 0; bottom row at the maximum: entry 127; the
     // default area's outline is red.
     EXPECT_EQ(DisplayPixel(rig.thread, 100, 0), Entry(IronPalette(), 0));
@@ -286,7 +288,7 @@ TEST(ThreadLoop, RenderedPicturesReachTheDisplay)
     EXPECT_EQ(pictures[0].Pixel(8, 767), Entry(IronPalette(), 127));
     EXPECT_EQ(pictures[1].Pixel(8, 0), Entry(IronPalette(), 127));
     EXPECT_EQ(pictures[1].Pixel(8, 767), Entry(IronPalette(), 0));
-    const std::uint8_t* last = rig.thread.displayBuffer.GetDataPointer();
+    const std::uint8_t* last = rig.thread.DisplayBuffer().GetDataPointer();
     EXPECT_TRUE(std::equal(pictures[1].bytes.begin(), pictures[1].bytes.end(), last));
 }
 
@@ -455,6 +457,55 @@ TEST(ThreadRequests, EachRequestServedOnceInOrder)
     EXPECT_FALSE(rig.thread.saveBmpRequested || rig.thread.saveImgRequested || rig.thread.saveRawRequested);
 }
 
+// A writer gets the frame with what the files store about it, as of that frame: its stamp, the
+// geometry, the last rendered range, the trigger count, the folder and the model's state.
+TEST(ThreadRequests, WritersGetARecordOfTheFrame)
+{
+    Rig rig(3, 8, 770);
+    RadiometricModel model;
+    model.SetR(14000);
+    model.SetGainReference({303.0, 150.0});
+    rig.thread.SetRadiometricModel(&model);
+    rig.thread.SetBaseFolder("/pictures");
+    FakeFrame f(8, 768, 32);
+    f.Fill(5000);
+    f.At(0, 0) = 4000;
+    f.SetStatus(0x01, 0x00, 1, 0); // one event on input 1 in each rendered frame
+    int frame = 0;
+    rig.hooks.onAlarm = [&] {
+        ++frame;
+        if (frame == 1) rig.thread.saveImgRequested = true;
+        if (frame == 2) { // not rendered (20 ms later): the record keeps frame 1's range
+            model.SetGainReference({573.0, 1542.0});
+            rig.thread.saveRawRequested = true;
+        }
+    };
+    rig.pipe.AddFrame(&f, 40);
+    rig.pipe.AddFrame(&f, 20);
+    const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+    rig.Run();
+    const auto after = static_cast<std::uint64_t>(std::time(nullptr));
+
+    EXPECT_EQ(rig.recorder.calls, (std::vector<std::string>{"img-trailer 4000", "raw 4000"}));
+    ASSERT_EQ(rig.recorder.records.size(), 2u);
+    for (const LoggingRecorder::Seen& r : rig.recorder.records) {
+        EXPECT_EQ(r.width, 8);
+        EXPECT_EQ(r.height, 768);
+        EXPECT_EQ(r.family, 3);
+        EXPECT_EQ(r.rangeMid, (4000 + 5000) / 2);
+        EXPECT_EQ(r.rangeSpan, 5000 - 4000 + 1);
+        EXPECT_EQ(r.triggerCount, 1);
+        EXPECT_EQ(r.folder, "/pictures");
+        EXPECT_EQ(r.model.planck.R, 14000);
+        // The wall clock of the frame (an hour later while daylight-saving time is in force).
+        EXPECT_GE(r.stamp.seconds, before);
+        EXPECT_LE(r.stamp.seconds, after + 3600);
+        EXPECT_LT(r.stamp.milliseconds, 1000u);
+    }
+    EXPECT_EQ(rig.recorder.records[0].model.gainReference, (GainReference{303.0, 150.0}));
+    EXPECT_EQ(rig.recorder.records[1].model.gainReference, (GainReference{573.0, 1542.0}));
+}
+
 TEST(ThreadRequests, Family2UsesTheComposedWriters)
 {
     Rig rig(2, 8, 10);
@@ -529,7 +580,7 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     thread->Stop();
 
     EXPECT_EQ(thread->threadId, 0u);
-    EXPECT_FALSE(thread->threadHandle.joinable());
+    EXPECT_FALSE(thread->IsJoinable());
     EXPECT_FALSE(pipe.IsStarted()); // the stop stopped the started pipeline
     EXPECT_EQ(thread->exitCode, 0u);
     EXPECT_EQ(pipe.Delivered(), pipe.Released());
@@ -579,6 +630,37 @@ TEST(ThreadRunning, DestroyingARunningWorkerStopsIt)
     EXPECT_EQ(pipe.Delivered(), pipe.Released());
 }
 
+// A per-frame step that stops its own worker cannot wait for it: Stop only ends the loop after
+// this frame (and stops the pipeline), and the owner's Stop then joins on its own thread.
+TEST(ThreadRunning, StopOnTheWorkerItselfOnlyEndsTheLoop)
+{
+    FakeFrame frame(8, 246, 0);
+    frame.Fill(4000);
+    StreamingPipeline pipe(&frame, 2);
+    pipe.Start();
+    LoggingHooks hooks;
+    Thread thread(&hooks, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
+    std::atomic<int> steps{0};
+    std::atomic<bool> stopReturned{false};
+    hooks.onAlarm = [&] {
+        if (++steps == 3) {
+            thread.Stop(); // on the worker: must return, not wait for itself
+            stopReturned = true;
+        }
+    };
+    ASSERT_TRUE(thread.Start());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stopReturned && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(stopReturned);
+    EXPECT_TRUE(thread.IsJoinable()); // still the owner's to join
+    thread.Stop();
+    EXPECT_FALSE(thread.IsJoinable());
+    EXPECT_EQ(thread.threadId, 0u);
+    EXPECT_EQ(steps, 3); // no frame after the one whose step stopped it
+    EXPECT_FALSE(pipe.IsStarted());
+    EXPECT_EQ(pipe.Delivered(), pipe.Released());
+}
+
 // The window thread changes the area, the palette and the held range as fast as it can while
 // frames render; every rendered frame must show one whole area and one whole palette, never a
 // mix of an old and a new group.
@@ -599,7 +681,7 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
     Thread thread(&hooks, nullptr, nullptr, &pipe, w, h, 2, 0, false);
     const std::array<std::uint8_t, 3> red{255, 0, 0};
     hooks.onAlarm = [&] {
-        if (thread.rangeSpan.load() == 0) return; // nothing rendered yet
+        if (thread.RangeSpan() == 0) return; // nothing rendered yet
         // Which outline is drawn: all of A's corners or all of B's, never a mix.
         const bool a0 = DisplayPixel(thread, 2, 3) == red, a1 = DisplayPixel(thread, 12, 11) == red;
         const bool b0 = DisplayPixel(thread, 20, 12) == red, b1 = DisplayPixel(thread, 35, 26) == red;

@@ -340,6 +340,7 @@ TEST(RadiometricModel, StartValues) {
     EXPECT_EQ(model.GetAtmosphereConstants(), AtmosphereConstants{});
     EXPECT_EQ(model.GetPlanckConstants().J1, 1.0);
     EXPECT_EQ(model.GetPlanckConstants().J0, 0);
+    EXPECT_EQ(model.GetGainReference(), (GainReference{573.0, 1542.0}));
     EXPECT_FALSE(model.RadiometryAvailable());
     EXPECT_FALSE(model.TemperatureLinearAvailable());
     EXPECT_EQ(model.RefreshCountdown(), 0);
