@@ -31,6 +31,9 @@ public:
     int GetCode() const { return code; }
     // Text for the operator or the debugger output: the detail given at creation, or the code's name.
     KxString GetCodeString() const;
+    // Says at the call site that the outcome does not matter there: a feature write whose failure
+    // changes nothing for the program (a missing or refused feature is simply skipped).
+    void Ignore() const {}
 
 private:
     int code = Ok;
