@@ -27,11 +27,11 @@ inline constexpr std::array<CalibrationCase, 3> kCases = {{
 }};
 
 struct GainMode {
-    int64_t value;   // "SensorGainMode": 2 high gain, 1 low gain
+    int64_t value; // "SensorGainMode": 2 high gain, 1 low gain
     int32_t R;
     double B;
     double F;
-    int32_t offset;  // "OInt" (and "O") at power-up
+    int32_t offset; // "OInt" (and "O") at power-up
 };
 
 inline constexpr GainMode kHighGain = {2, 400000, 1428.0, 1.0, 500};
@@ -40,4 +40,4 @@ inline constexpr GainMode kLowGain = {1, 100000, 1400.0, 1.0, 800};
 // How long a family-2 camera takes to load the constants of a new gain mode.
 inline constexpr int kGainSwitchDelayMs = 700;
 
-}  // namespace camsim
+} // namespace camsim

@@ -81,7 +81,7 @@ void GuardedRegister(std::ostringstream& x, const Feature& f, const std::string&
     IntReg(x, name + "ReportedReg", f.reportedAddress, 8, FeatureAccess::ReadOnly);
 }
 
-}  // namespace
+} // namespace
 
 CameraDescription::CameraDescription(int family) : family_(family)
 {
@@ -89,8 +89,8 @@ CameraDescription::CameraDescription(int family) : family_(family)
         throw std::invalid_argument("camera family must be 0 to 3");
 
     static const char* const kSubstring[] = {"QV31Z", "QL27", "QNRZ", "QP9W"};
-    static const char* const kModel[] = {"QV31Z-320 Thermal", "QL27-640 Thermal", "QNRZ-640 Thermal",
-                                         "QP9W-1024 Thermal"};
+    static const char* const kModel[] = {
+        "QV31Z-320 Thermal", "QL27-640 Thermal", "QNRZ-640 Thermal", "QP9W-1024 Thermal"};
     identity_.vendor = "Quorvis Simulated Optics";
     identity_.model = kModel[family];
     identity_.manufacturerInfo = std::string("Simulated thermal core ") + kSubstring[family] + " rev 2";
@@ -149,7 +149,7 @@ Feature& CameraDescription::Add(Feature f)
 }
 
 Feature& CameraDescription::AddInteger(const std::string& category, const std::string& name, FeatureAccess access,
-                                       int64_t init, int64_t min, int64_t max, bool isSigned)
+    int64_t init, int64_t min, int64_t max, bool isSigned)
 {
     Feature f;
     f.name = name;
@@ -164,8 +164,8 @@ Feature& CameraDescription::AddInteger(const std::string& category, const std::s
     return Add(std::move(f));
 }
 
-Feature& CameraDescription::AddFloat(const std::string& category, const std::string& name, FeatureAccess access,
-                                     double init, double min, double max)
+Feature& CameraDescription::AddFloat(
+    const std::string& category, const std::string& name, FeatureAccess access, double init, double min, double max)
 {
     Feature f;
     f.name = name;
@@ -181,7 +181,7 @@ Feature& CameraDescription::AddFloat(const std::string& category, const std::str
 }
 
 Feature& CameraDescription::AddEnum(const std::string& category, const std::string& name, FeatureAccess access,
-                                    std::vector<EnumEntry> entries, int64_t init)
+    std::vector<EnumEntry> entries, int64_t init)
 {
     Feature f;
     f.name = name;
@@ -193,8 +193,8 @@ Feature& CameraDescription::AddEnum(const std::string& category, const std::stri
     return Add(std::move(f));
 }
 
-Feature& CameraDescription::AddBool(const std::string& category, const std::string& name, FeatureAccess access,
-                                    bool init)
+Feature& CameraDescription::AddBool(
+    const std::string& category, const std::string& name, FeatureAccess access, bool init)
 {
     Feature f;
     f.name = name;
@@ -215,7 +215,7 @@ Feature& CameraDescription::AddCommand(const std::string& category, const std::s
 }
 
 Feature& CameraDescription::AddString(const std::string& category, const std::string& name, FeatureAccess access,
-                                      uint32_t length, const std::string& init)
+    uint32_t length, const std::string& init)
 {
     Feature f;
     f.name = name;
@@ -268,9 +268,9 @@ void CameraDescription::AddStandard()
     // list, so that a client's write never sizes a frame beyond the camera. Each of them, and
     // PayloadSize, also has a 64-bit register of ours with a value the camera reports instead (bit 32
     // set: the low 32 bits are reported), for tests that need a camera reporting what it cannot send.
-    for (const char* name : {"Width", "Height", "PixelFormat", "AcquisitionMode", "AcquisitionStart",
-                             "AcquisitionStop", "PayloadSize", "GevSCPSPacketSize", "GevSCPSFireTestPacket",
-                             "GevSCPHostPort", "GevSCDA", "GevHeartbeatTimeout"}) {
+    for (const char* name :
+        {"Width", "Height", "PixelFormat", "AcquisitionMode", "AcquisitionStart", "AcquisitionStop", "PayloadSize",
+            "GevSCPSPacketSize", "GevSCPSFireTestPacket", "GevSCPHostPort", "GevSCDA", "GevHeartbeatTimeout"}) {
         Feature f;
         f.name = name;
         f.standardXml = true;
@@ -348,7 +348,7 @@ void CameraDescription::AddRadiometryGainOffset()
         AddEnum("ImageFormatControl", "IRFormat", rw, {{"Radiometric", 0}}, 0).reportedAddress = Allocate(8);
     else
         AddEnum("ImageFormatControl", "IRFormat", rw,
-                {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
+            {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
             .reportedAddress = Allocate(8);
     if (family_ == 1)
         AddEnum("ImageFormatControl", "IRWindowing", rw, {{"Off", 0}, {"Half", 1}, {"Quarter", 2}}, 0);
@@ -384,12 +384,12 @@ void CameraDescription::AddRadiometryOffset()
     AddEnum("AcquisitionControl", "SensorFrameRate", ro, {{"Rate30Hz", 0}, {"Rate60Hz", 4}}, 4);
     AddEnum("AcquisitionControl", "SensorVideoStandard", rw, {{"Hz30", 0}, {"Hz60", 4}}, defaultRateValue_);
     AddEnum("ImageFormatControl", "IRFormat", rw,
-            {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
+        {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
         .reportedAddress = Allocate(8);
     AddEnum("ImageFormatControl", "TemperatureLinearMode", rw, {{"Off", 0}, {"On", 1}}, 0);
     AddEnum("ImageFormatControl", "TemperatureLinearResolution", rw, {{"Low", 0}, {"High", 1}}, 1);
     AddEnum("ImageFormatControl", "DigitalOutput", rw,
-            {{"Analog", 0}, {"Digital8", 1}, {"Digital16", 2}, {"Digital14", 3}}, 0);
+        {{"Analog", 0}, {"Digital8", 1}, {"Digital16", 2}, {"Digital14", 3}}, 0);
     AddEnum("ImageFormatControl", "CMOSBitDepth", rw, {{"Bits14", 0}, {"Bits8", 1}}, 1);
     AddEnum("SensorControl", "SensorGainMode", rw, {{"LowGainMode", 1}, {"HighGainMode", 2}}, kHighGain.value);
     // Bit 1: the sensor offers a low-gain mode.
@@ -400,7 +400,7 @@ void CameraDescription::AddRadiometryOffset()
     AddFloat(cat, "AtmosphericTemperature", rw, 293.15, 0.0, 5273.15);
     AddFloat(cat, "WindowTemperature", rw, 293.15, 0.0, 5273.15);
     AddFloat(cat, "WindowTransmission", rw, 1.0, 0.001, 1.0);
-    AddFloat(cat, "AtmosphericTransmission", rw, 1.0, 0.001, 1.0);  // set to the model's value at start
+    AddFloat(cat, "AtmosphericTransmission", rw, 1.0, 0.001, 1.0); // set to the model's value at start
 
     AddInteger(cat, "R", ro, kHighGain.R, 0, 2147483647, true);
     AddFloat(cat, "B", ro, kHighGain.B, 0.0, 1e6);
@@ -572,8 +572,8 @@ std::string CameraDescription::GenerateXml() const
     if (std::find(categories_.begin(), categories_.end(), "AcquisitionControl") == categories_.end())
         throw std::logic_error("no acquisition control category");
 
-    auto intReg = [&](const std::string& name, uint32_t address, uint32_t length, FeatureAccess access,
-                      bool isSigned, const std::string& indexedBy, uint32_t stride) {
+    auto intReg = [&](const std::string& name, uint32_t address, uint32_t length, FeatureAccess access, bool isSigned,
+                      const std::string& indexedBy, uint32_t stride) {
         x << "<IntReg Name=\"" << Escape(name) << "\" NameSpace=\"Custom\">\n"
           << "  <Address>" << Hex(address) << "</Address>\n";
         if (!indexedBy.empty())
@@ -613,7 +613,8 @@ std::string CameraDescription::GenerateXml() const
          "  <pVariable Name=\"WIDTH\">Width</pVariable>\n  <pVariable Name=\"HEIGHT\">Height</pVariable>\n"
          "  <pVariable Name=\"PIXELFORMAT\">PixelFormat</pVariable>\n"
          "  <pVariable Name=\"SHOWN\">PayloadSizeReportedReg</pVariable>\n"
-      << "  <Formula>" << kReportedOr << "WIDTH * HEIGHT * ((PIXELFORMAT&gt;&gt;16)&amp;0xFF) / 8</Formula>\n"
+      << "  <Formula>" << kReportedOr
+      << "WIDTH * HEIGHT * ((PIXELFORMAT&gt;&gt;16)&amp;0xFF) / 8</Formula>\n"
          "</IntSwissKnife>\n";
     intReg("PayloadSizeReportedReg", Find("PayloadSize")->reportedAddress, 8, FeatureAccess::ReadOnly, false, "", 0);
     // Stream channel 0 registers of the bootstrap area.
@@ -698,4 +699,4 @@ std::string CameraDescription::GenerateXml() const
     return x.str();
 }
 
-}  // namespace camsim
+} // namespace camsim

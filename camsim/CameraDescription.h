@@ -23,21 +23,21 @@ struct Feature {
     FeatureKind kind = FeatureKind::Integer;
     FeatureAccess access = FeatureAccess::ReadWrite;
     std::string category;
-    uint32_t address = 0;       // register address (for indexed features: of index 0)
-    uint32_t length = 4;        // bytes: 4 for integers and enumerations, 8 for floats and 64-bit integers
+    uint32_t address = 0; // register address (for indexed features: of index 0)
+    uint32_t length = 4;  // bytes: 4 for integers and enumerations, 8 for floats and 64-bit integers
     bool isSigned = false;
     bool hasRange = false;
     double min = 0;
     double max = 0;
     std::vector<EnumEntry> entries;
-    std::string indexedBy;      // selector feature (pIndex), empty when not indexed
+    std::string indexedBy; // selector feature (pIndex), empty when not indexed
     uint32_t indexCount = 1;
-    int64_t initInteger = 0;    // start value of integers, enumerations, booleans (every index)
+    int64_t initInteger = 0; // start value of integers, enumerations, booleans (every index)
     double initFloat = 0;
     std::string initString;
-    bool bootstrap = false;     // lives in the standard bootstrap area, written by the camera itself
-    bool standardXml = false;   // emitted by a hand-written XML fragment
-    uint32_t reportedAddress = 0;   // register of a value reported instead of the real one (0 there: none)
+    bool bootstrap = false;       // lives in the standard bootstrap area, written by the camera itself
+    bool standardXml = false;     // emitted by a hand-written XML fragment
+    uint32_t reportedAddress = 0; // register of a value reported instead of the real one (0 there: none)
 };
 
 // Register addresses of the standard registers the fake camera itself uses.
@@ -57,9 +57,9 @@ constexpr uint32_t PixelFormat = 0x0128;
 constexpr uint32_t AcquisitionMode = 0x012C;
 constexpr uint32_t FramePeriodUs = 0x0138;
 constexpr uint32_t StreamPacketSize = 0x0D04;
-constexpr uint32_t FirstOwn = 0x1000;   // our own features from here on
+constexpr uint32_t FirstOwn = 0x1000; // our own features from here on
 constexpr uint32_t EndOwn = 0x4000;
-}  // namespace reg
+} // namespace reg
 
 constexpr uint32_t kMono8 = 0x01080001;
 constexpr uint32_t kMono14 = 0x01100025;
@@ -76,8 +76,8 @@ struct FamilyIdentity {
 
 struct FamilyGeometry {
     int width = 0;
-    int height = 0;        // configured lines, trailer included
-    int imageRows = 0;     // pixel rows proper
+    int height = 0;    // configured lines, trailer included
+    int imageRows = 0; // pixel rows proper
     uint32_t pixelFormat = kMono16;
     bool trailer = false;
 };
@@ -104,15 +104,15 @@ public:
 private:
     Feature& Add(Feature f);
     Feature& AddInteger(const std::string& category, const std::string& name, FeatureAccess access, int64_t init,
-                        int64_t min, int64_t max, bool isSigned = false);
+        int64_t min, int64_t max, bool isSigned = false);
     Feature& AddFloat(const std::string& category, const std::string& name, FeatureAccess access, double init,
-                      double min, double max);
+        double min, double max);
     Feature& AddEnum(const std::string& category, const std::string& name, FeatureAccess access,
-                     std::vector<EnumEntry> entries, int64_t init);
+        std::vector<EnumEntry> entries, int64_t init);
     Feature& AddBool(const std::string& category, const std::string& name, FeatureAccess access, bool init);
     Feature& AddCommand(const std::string& category, const std::string& name);
     Feature& AddString(const std::string& category, const std::string& name, FeatureAccess access, uint32_t length,
-                       const std::string& init);
+        const std::string& init);
     uint32_t Allocate(uint32_t bytes);
 
     void AddStandard();
@@ -137,4 +137,4 @@ private:
     int64_t defaultRateValue_ = 0;
 };
 
-}  // namespace camsim
+} // namespace camsim

@@ -63,4 +63,4 @@ Scene& Scene::AddDisc(double kelvin, double x, double y, double radius)
     return *this;
 }
 
-}  // namespace camsim
+} // namespace camsim

@@ -19,8 +19,8 @@ constexpr double kSceneMaxKelvin = 800.0;
 
 // How an object's position and size are given.
 enum class SceneUnits {
-    Pixels,  // columns and rows of the image, from its top-left corner (before a camera's flip)
-    Image,   // fractions of the image: x and widths of its width; y, heights and radii of its pixel rows
+    Pixels, // columns and rows of the image, from its top-left corner (before a camera's flip)
+    Image,  // fractions of the image: x and widths of its width; y, heights and radii of its pixel rows
 };
 
 struct SceneObject {
@@ -29,11 +29,11 @@ struct SceneObject {
     Shape shape = Shape::Disc;
     double kelvin = kBackgroundKelvin;
     SceneUnits units = SceneUnits::Pixels;
-    double x = 0;             // centre; for a moving object, the centre of its orbit
+    double x = 0; // centre; for a moving object, the centre of its orbit
     double y = 0;
-    double radius = 0;        // disc: covers the pixels whose centres lie within the radius
-    double minRadius = 0;     // disc, in pixels: the radius never falls below this on a small image
-    double width = 0;         // rectangle
+    double radius = 0;    // disc: covers the pixels whose centres lie within the radius
+    double minRadius = 0; // disc, in pixels: the radius never falls below this on a small image
+    double width = 0;     // rectangle
     double height = 0;
     // Beyond the edge the object blends into what lies beneath it, linearly over this fraction of its
     // radius (disc) or of its smaller half-side (rectangle); 0 for a hard edge.
@@ -49,9 +49,9 @@ struct SceneObject {
 
 struct Scene {
     double backgroundKelvin = kBackgroundKelvin;
-    double backgroundGradient = 0;      // kelvin from the top row to the bottom row, about backgroundKelvin
-    bool noise = false;                 // sensor noise of 0.03 K standard deviation
-    std::vector<SceneObject> objects;   // painted in order: a later object covers an earlier one
+    double backgroundGradient = 0;    // kelvin from the top row to the bottom row, about backgroundKelvin
+    bool noise = false;               // sensor noise of 0.03 K standard deviation
+    std::vector<SceneObject> objects; // painted in order: a later object covers an earlier one
 
     // What the demo shows: a 295 K background, 1 K cooler at the top than at the bottom; a 340 K disc
     // with a soft edge over the centre; a 270 K disc circling it once in 40 s; sensor noise.
@@ -66,4 +66,4 @@ struct Scene {
     Scene& AddDisc(double kelvin, double x, double y, double radius);
 };
 
-}  // namespace camsim
+} // namespace camsim

@@ -15,8 +15,8 @@ static_assert(std::endian::native == std::endian::little, "frames are written as
 
 namespace {
 
-constexpr double kFieldBase = kSceneMinKelvin;   // kelvin at table index 0
-constexpr double kFieldStep = 0.01;               // kelvin per table step
+constexpr double kFieldBase = kSceneMinKelvin; // kelvin at table index 0
+constexpr double kFieldStep = 0.01;            // kelvin per table step
 constexpr int kTableSize = int((kSceneMaxKelvin - kSceneMinKelvin) / kFieldStep + 0.5) + 1;
 constexpr size_t kNoiseSize = 4096;
 
@@ -102,7 +102,7 @@ int BytesPerPixel(uint32_t pixelFormat)
     return int((pixelFormat >> 19) & 0x1F);
 }
 
-}  // namespace
+} // namespace
 
 bool RenderSettings::SameFrameLayout(const RenderSettings& o) const
 {
@@ -135,7 +135,7 @@ uint16_t PlacedObject::Paint(int x, int y, uint16_t beneath) const
 {
     const double dx = x + 0.5 - cx;
     const double dy = y + 0.5 - cy;
-    double d;   // distance outside the shape
+    double d; // distance outside the shape
     if (shape == SceneObject::Shape::Disc) {
         const double d2 = dx * dx + dy * dy;
         if (d2 <= radius * radius)
@@ -409,4 +409,4 @@ void RenderState::Render(uint8_t* data, size_t size, double seconds, double prev
         std::memset(data + used, 0, size - used);
 }
 
-}  // namespace camsim
+} // namespace camsim

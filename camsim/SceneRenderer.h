@@ -19,11 +19,11 @@ enum class PixelMeaning { Signal, Linear };
 struct RenderSettings {
     int family = 0;
     int width = 0;
-    int height = 0;          // configured lines
-    int imageRows = 0;       // pixel rows proper
+    int height = 0;    // configured lines
+    int imageRows = 0; // pixel rows proper
     uint32_t pixelFormat = 0;
-    bool trailer = false;    // status block and record skeleton after the pixel rows
-    bool flip = false;       // image sent rotated by 180 degrees
+    bool trailer = false; // status block and record skeleton after the pixel rows
+    bool flip = false;    // image sent rotated by 180 degrees
     PixelMeaning meaning = PixelMeaning::Signal;
     double kelvinPerCount = 0.1;
     SignalModel signal;
@@ -43,13 +43,13 @@ struct TriggerInputs {
 // An object of the scene placed on one image at one time, in pixels.
 struct PlacedObject {
     SceneObject::Shape shape = SceneObject::Shape::Disc;
-    uint16_t index = 0;           // its temperature as a field index
+    uint16_t index = 0; // its temperature as a field index
     double cx = 0, cy = 0;
-    double radius = 0;            // disc
-    double halfWidth = 0;         // rectangle
+    double radius = 0;    // disc
+    double halfWidth = 0; // rectangle
     double halfHeight = 0;
-    double edge = 0;              // width of the soft edge
-    int left = 0, top = 0, right = -1, bottom = -1;   // pixels it may touch, inclusive; empty when right < left
+    double edge = 0;                                // width of the soft edge
+    int left = 0, top = 0, right = -1, bottom = -1; // pixels it may touch, inclusive; empty when right < left
 
     // The field index of pixel (x, y) with this object painted over `beneath`.
     uint16_t Paint(int x, int y, uint16_t beneath) const;
@@ -89,11 +89,11 @@ private:
 
     RenderSettings settings_;
     Scene scene_;
-    size_t firstLive_ = 0;          // objects from here on are painted per frame
+    size_t firstLive_ = 0; // objects from here on are painted per frame
     uint32_t maxValue_ = 65535;
-    std::vector<uint16_t> field_;   // per pixel: temperature in 0.01 K above kSceneMinKelvin
-    std::vector<uint16_t> table_;   // value per 0.01 K step
+    std::vector<uint16_t> field_; // per pixel: temperature in 0.01 K above kSceneMinKelvin
+    std::vector<uint16_t> table_; // value per 0.01 K step
     std::vector<uint8_t> trailer_;
 };
 
-}  // namespace camsim
+} // namespace camsim

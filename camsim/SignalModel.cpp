@@ -93,4 +93,4 @@ uint32_t LinearCountsForKelvin(double t, double kelvinPerCount, uint32_t maxValu
     return uint32_t(std::clamp(c, 0.0, double(maxValue)));
 }
 
-}  // namespace camsim
+} // namespace camsim

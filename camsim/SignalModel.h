@@ -18,12 +18,12 @@ struct AtmosphereModel {
 
 struct ObjectModel {
     double emissivity = 1.0;
-    double distance = 2.0;               // m
+    double distance = 2.0; // m
     double atmosphericTemperature = 293.15;
     double reflectedTemperature = 293.15;
     double opticsTemperature = 293.15;
     double opticsTransmission = 1.0;
-    double humidity = 0.5;               // fraction
+    double humidity = 0.5; // fraction
 };
 
 // Radiance of a body at t kelvin in signal units; 0 where the exponential would overflow.
@@ -33,13 +33,13 @@ double PlanckRadiance(double R, double B, double F, double t);
 double AtmosphericTransmission(const ObjectModel& object, const AtmosphereModel& atmosphere);
 
 struct SignalModel {
-    bool offsetForm = false;   // family 2: offset O after compensation; otherwise gain J1 and offset J0
+    bool offsetForm = false; // family 2: offset O after compensation; otherwise gain J1 and offset J0
     double R = 0, B = 0, F = 1, O = 0;
     int32_t J0 = 0;
     double J1 = 1;
     ObjectModel object;
     AtmosphereModel atmosphere;
-    double transmission = 1.0;  // atmospheric transmission in use
+    double transmission = 1.0; // atmospheric transmission in use
 
     // Derived gain and compensation, as a radiometric reader forms them from the same inputs.
     double Gain() const;
@@ -55,4 +55,4 @@ struct SignalModel {
 // Temperature-linear counts: t / resolution, rounded, clamped to 0..maxValue.
 uint32_t LinearCountsForKelvin(double t, double kelvinPerCount, uint32_t maxValue);
 
-}  // namespace camsim
+} // namespace camsim

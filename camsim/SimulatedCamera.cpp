@@ -1,12 +1,13 @@
 #include "camsim/SimulatedCamera.h"
 
-#include "camsim/CameraDescription.h"
 #include "camsim/Calibration.h"
+#include "camsim/CameraDescription.h"
 #include "camsim/SceneRenderer.h"
 
 #include <arv.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -17,10 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace camsim {
@@ -38,22 +38,21 @@ constexpr uint64_t kReportedFlag = uint64_t(1) << 32;
 bool SameModel(const SignalModel& a, const SignalModel& b)
 {
     return a.offsetForm == b.offsetForm && a.R == b.R && a.B == b.B && a.F == b.F && a.O == b.O && a.J0 == b.J0 &&
-           a.J1 == b.J1 && a.transmission == b.transmission && a.object.emissivity == b.object.emissivity &&
-           a.object.distance == b.object.distance &&
-           a.object.atmosphericTemperature == b.object.atmosphericTemperature &&
-           a.object.reflectedTemperature == b.object.reflectedTemperature &&
-           a.object.opticsTemperature == b.object.opticsTemperature &&
-           a.object.opticsTransmission == b.object.opticsTransmission && a.object.humidity == b.object.humidity &&
-           a.atmosphere.X == b.atmosphere.X && a.atmosphere.alpha1 == b.atmosphere.alpha1 &&
-           a.atmosphere.alpha2 == b.atmosphere.alpha2 && a.atmosphere.beta1 == b.atmosphere.beta1 &&
-           a.atmosphere.beta2 == b.atmosphere.beta2;
+        a.J1 == b.J1 && a.transmission == b.transmission && a.object.emissivity == b.object.emissivity &&
+        a.object.distance == b.object.distance && a.object.atmosphericTemperature == b.object.atmosphericTemperature &&
+        a.object.reflectedTemperature == b.object.reflectedTemperature &&
+        a.object.opticsTemperature == b.object.opticsTemperature &&
+        a.object.opticsTransmission == b.object.opticsTransmission && a.object.humidity == b.object.humidity &&
+        a.atmosphere.X == b.atmosphere.X && a.atmosphere.alpha1 == b.atmosphere.alpha1 &&
+        a.atmosphere.alpha2 == b.atmosphere.alpha2 && a.atmosphere.beta1 == b.atmosphere.beta1 &&
+        a.atmosphere.beta2 == b.atmosphere.beta2;
 }
 
 bool SameSettings(const RenderSettings& a, const RenderSettings& b)
 {
     return a.SameFrameLayout(b) && a.imageRows == b.imageRows && a.trailer == b.trailer && a.flip == b.flip &&
-           a.meaning == b.meaning && a.kelvinPerCount == b.kelvinPerCount && a.triggerHz == b.triggerHz &&
-           SameModel(a.signal, b.signal);
+        a.meaning == b.meaning && a.kelvinPerCount == b.kelvinPerCount && a.triggerHz == b.triggerHz &&
+        SameModel(a.signal, b.signal);
 }
 
 // Whether GVCP port 3956 on the address is free. The fake camera reports itself running even when
@@ -64,7 +63,7 @@ bool GvcpPortFree(const std::string& address)
     sa.sin_family = AF_INET;
     sa.sin_port = htons(3956);
     if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
-        return true;  // an interface name: let the fake camera resolve it
+        return true; // an interface name: let the fake camera resolve it
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         return false;
@@ -73,7 +72,7 @@ bool GvcpPortFree(const std::string& address)
     return free;
 }
 
-}  // namespace
+} // namespace
 
 class SimulatedCamera::Impl {
 public:
@@ -120,9 +119,9 @@ private:
     Granted Grant();
     void PutRightGeometry();
     RenderSettings ReadSettings(const Granted& g) const;
-    void PublishLocked();   // builds a state from settings_ and scene_; buildMutex_ held
-    std::shared_ptr<const RenderState> StateFor(const std::shared_ptr<const RenderState>& current, int width,
-                                                int height, uint32_t pixelFormat);
+    void PublishLocked(); // builds a state from settings_ and scene_; buildMutex_ held
+    std::shared_ptr<const RenderState> StateFor(
+        const std::shared_ptr<const RenderState>& current, int width, int height, uint32_t pixelFormat);
 
     // Register access (the fake camera's memory is big-endian).
     uint32_t ReadU32(uint32_t address) const;
@@ -132,7 +131,7 @@ private:
     double ReadDouble(uint32_t address) const;
     void WriteDouble(uint32_t address, double value);
     void WriteString(uint32_t address, uint32_t length, const std::string& text);
-    uint32_t AddressOf(const Feature& f) const;   // with the index its selector holds now
+    uint32_t AddressOf(const Feature& f) const; // with the index its selector holds now
     uint32_t Addr(const std::string& name) const { return desc_.Find(name)->address; }
     bool Has(const std::string& name) const { return desc_.Find(name) != nullptr; }
     double Float(const std::string& name) const { return ReadDouble(Addr(name)); }
@@ -530,8 +529,8 @@ Scene SimulatedCamera::Impl::GetScene() const
     return scene_;
 }
 
-std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(const std::shared_ptr<const RenderState>& current,
-                                                                   int width, int height, uint32_t pixelFormat)
+std::shared_ptr<const RenderState> SimulatedCamera::Impl::StateFor(
+    const std::shared_ptr<const RenderState>& current, int width, int height, uint32_t pixelFormat)
 {
     auto fits = [&](const RenderState& r) {
         return r.Settings().width == width && r.Settings().height == height && r.Settings().pixelFormat == pixelFormat;
@@ -579,9 +578,8 @@ void SimulatedCamera::Impl::Fill(ArvBuffer* buffer)
     auto state = StateFor(current, int(width), int(height), pixelFormat);
     const double now = Seconds();
     const uint32_t periodUs = ReadU32(reg::FramePeriodUs);
-    const double previous = lastFrameSeconds_ < 0 || now - lastFrameSeconds_ > 1.0
-                                ? now - periodUs * 1e-6
-                                : lastFrameSeconds_;
+    const double previous =
+        lastFrameSeconds_ < 0 || now - lastFrameSeconds_ > 1.0 ? now - periodUs * 1e-6 : lastFrameSeconds_;
     lastFrameSeconds_ = now;
     state->Render(data, size, now, previous, arv_buffer_get_frame_id(buffer));
 }
@@ -703,7 +701,7 @@ void SimulatedCamera::Impl::Poll()
     if (const uint32_t scps = ReadU32(reg::StreamPacketSize);
         (scps & 0xFFFF) < kMinPacketSize || (scps & 0xFFFF) > kMaxPacketSize)
         WriteU32(reg::StreamPacketSize,
-                 (scps & 0xFFFF0000u) | std::clamp<uint32_t>(scps & 0xFFFF, kMinPacketSize, kMaxPacketSize));
+            (scps & 0xFFFF0000u) | std::clamp<uint32_t>(scps & 0xFFFF, kMinPacketSize, kMaxPacketSize));
 
     // Trigger inputs: levels on ports 0 and 1, events where the logic is programmed.
     const double hz = options_.triggerHz > 0 ? options_.triggerHz : 1.0;
@@ -807,28 +805,78 @@ bool SimulatedCamera::Impl::SetFloat(const std::string& name, double value)
 
 // --- SimulatedCamera ---
 
-SimulatedCamera::SimulatedCamera(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+SimulatedCamera::SimulatedCamera(Options options) : impl_(std::make_unique<Impl>(std::move(options)))
+{
+}
 SimulatedCamera::~SimulatedCamera() = default;
 
-bool SimulatedCamera::Start() { return impl_->Start(); }
-void SimulatedCamera::Stop() { impl_->Stop(); }
-bool SimulatedCamera::IsRunning() const { return impl_->IsRunning(); }
-const Options& SimulatedCamera::GetOptions() const { return impl_->options_; }
+bool SimulatedCamera::Start()
+{
+    return impl_->Start();
+}
+void SimulatedCamera::Stop()
+{
+    impl_->Stop();
+}
+bool SimulatedCamera::IsRunning() const
+{
+    return impl_->IsRunning();
+}
+const Options& SimulatedCamera::GetOptions() const
+{
+    return impl_->options_;
+}
 
-std::string SimulatedCamera::VendorName() const { return impl_->desc_.Identity().vendor; }
-std::string SimulatedCamera::ModelName() const { return impl_->desc_.Identity().model; }
-std::string SimulatedCamera::ManufacturerInfo() const { return impl_->desc_.Identity().manufacturerInfo; }
-std::string SimulatedCamera::UserId() const { return impl_->desc_.Identity().userId; }
-std::string SimulatedCamera::SerialNumber() const { return impl_->desc_.Identity().serial; }
+std::string SimulatedCamera::VendorName() const
+{
+    return impl_->desc_.Identity().vendor;
+}
+std::string SimulatedCamera::ModelName() const
+{
+    return impl_->desc_.Identity().model;
+}
+std::string SimulatedCamera::ManufacturerInfo() const
+{
+    return impl_->desc_.Identity().manufacturerInfo;
+}
+std::string SimulatedCamera::UserId() const
+{
+    return impl_->desc_.Identity().userId;
+}
+std::string SimulatedCamera::SerialNumber() const
+{
+    return impl_->desc_.Identity().serial;
+}
 
-int SimulatedCamera::SensorWidth() const { return impl_->desc_.Geometry().width; }
-int SimulatedCamera::SensorHeight() const { return impl_->desc_.Geometry().height; }
-int SimulatedCamera::ImageRows() const { return impl_->desc_.Geometry().imageRows; }
-uint32_t SimulatedCamera::PixelFormat() const { return impl_->desc_.Geometry().pixelFormat; }
-bool SimulatedCamera::HasTrailer() const { return impl_->desc_.Geometry().trailer; }
+int SimulatedCamera::SensorWidth() const
+{
+    return impl_->desc_.Geometry().width;
+}
+int SimulatedCamera::SensorHeight() const
+{
+    return impl_->desc_.Geometry().height;
+}
+int SimulatedCamera::ImageRows() const
+{
+    return impl_->desc_.Geometry().imageRows;
+}
+uint32_t SimulatedCamera::PixelFormat() const
+{
+    return impl_->desc_.Geometry().pixelFormat;
+}
+bool SimulatedCamera::HasTrailer() const
+{
+    return impl_->desc_.Geometry().trailer;
+}
 
-void SimulatedCamera::SetScene(const camsim::Scene& scene) { impl_->SetScene(scene); }
-camsim::Scene SimulatedCamera::GetScene() const { return impl_->GetScene(); }
+void SimulatedCamera::SetScene(const camsim::Scene& scene)
+{
+    impl_->SetScene(scene);
+}
+camsim::Scene SimulatedCamera::GetScene() const
+{
+    return impl_->GetScene();
+}
 
 std::optional<uint32_t> SimulatedCamera::ExpectedRawValue(int row, int column) const
 {
@@ -846,10 +894,22 @@ std::optional<int64_t> SimulatedCamera::GetInteger(const std::string& feature) c
 {
     return impl_->GetInteger(feature);
 }
-std::optional<double> SimulatedCamera::GetFloat(const std::string& feature) const { return impl_->GetFloat(feature); }
-bool SimulatedCamera::SetInteger(const std::string& feature, int64_t value) { return impl_->SetInteger(feature, value); }
-bool SimulatedCamera::SetFloat(const std::string& feature, double value) { return impl_->SetFloat(feature, value); }
+std::optional<double> SimulatedCamera::GetFloat(const std::string& feature) const
+{
+    return impl_->GetFloat(feature);
+}
+bool SimulatedCamera::SetInteger(const std::string& feature, int64_t value)
+{
+    return impl_->SetInteger(feature, value);
+}
+bool SimulatedCamera::SetFloat(const std::string& feature, double value)
+{
+    return impl_->SetFloat(feature, value);
+}
 
-const std::string& SimulatedCamera::GenicamXml() const { return impl_->xml_; }
+const std::string& SimulatedCamera::GenicamXml() const
+{
+    return impl_->xml_;
+}
 
-}  // namespace camsim
+} // namespace camsim

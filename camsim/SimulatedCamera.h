@@ -10,11 +10,11 @@
 namespace camsim {
 
 struct Options {
-    int family = 0;                    // 0..3
+    int family = 0; // 0..3
     std::string address = "127.0.0.1";
-    double fps = 0;                    // 0: the family's default rate
-    double triggerHz = 1.0;            // toggling rate of the two trigger inputs
-    Scene scene = Scene::Default();    // what the camera looks at first; SetScene replaces it
+    double fps = 0;                 // 0: the family's default rate
+    double triggerHz = 1.0;         // toggling rate of the two trigger inputs
+    Scene scene = Scene::Default(); // what the camera looks at first; SetScene replaces it
 };
 
 // A GigE Vision thermal camera in software: one camera of the given family, served on
@@ -22,28 +22,28 @@ struct Options {
 class SimulatedCamera {
 public:
     explicit SimulatedCamera(Options options);
-    ~SimulatedCamera();                // stops
+    ~SimulatedCamera(); // stops
     SimulatedCamera(const SimulatedCamera&) = delete;
     SimulatedCamera& operator=(const SimulatedCamera&) = delete;
 
-    bool Start();                      // serves GVCP on address:3956 and streams when acquiring; false if it cannot bind
-    void Stop();                       // stops answering (a real camera unplugged); Start() again serves again
+    bool Start(); // serves GVCP on address:3956 and streams when acquiring; false if it cannot bind
+    void Stop();  // stops answering (a real camera unplugged); Start() again serves again
     bool IsRunning() const;
     const Options& GetOptions() const;
 
     // Identity as the camera reports it.
     std::string VendorName() const;
     std::string ModelName() const;
-    std::string ManufacturerInfo() const;   // contains the family's substring
-    std::string UserId() const;             // value of "GevDeviceUserID "
+    std::string ManufacturerInfo() const; // contains the family's substring
+    std::string UserId() const;           // value of "GevDeviceUserID "
     std::string SerialNumber() const;
 
     // Geometry as configured at start (the values a viewer writes, or reads for family 2).
-    int SensorWidth() const;           // "Width"
-    int SensorHeight() const;          // "Height" at full frame, trailer lines included
-    int ImageRows() const;             // pixel rows proper at full frame (240, 480, 512, 768)
-    uint32_t PixelFormat() const;      // Mono16 0x01100007, family 2 Mono14 0x01100025
-    bool HasTrailer() const;           // families 0, 1 (full frame) and 3
+    int SensorWidth() const;      // "Width"
+    int SensorHeight() const;     // "Height" at full frame, trailer lines included
+    int ImageRows() const;        // pixel rows proper at full frame (240, 480, 512, 768)
+    uint32_t PixelFormat() const; // Mono16 0x01100007, family 2 Mono14 0x01100025
+    bool HasTrailer() const;      // families 0, 1 (full frame) and 3
 
     // The scene, replaceable before Start and while streaming, from any thread: every frame the
     // camera fills after SetScene returns shows the new scene (frames already sent do not).
@@ -84,4 +84,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace camsim
+} // namespace camsim

@@ -23,7 +23,7 @@ bool ParseNumber(const char* text, double& out)
     return end != text && *end == '\0';
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,8 +37,7 @@ int main(int argc, char** argv)
         }
         const char* value = argv[++i];
         double number = 0;
-        if (arg == "--family" && ParseNumber(value, number) && number >= 0 && number <= 3 &&
-            number == int(number)) {
+        if (arg == "--family" && ParseNumber(value, number) && number >= 0 && number <= 3 && number == int(number)) {
             options.family = int(number);
             haveFamily = true;
         } else if (arg == "--address") {
@@ -76,7 +75,7 @@ int main(int argc, char** argv)
     std::printf("  Serial:       %s\n", camera.SerialNumber().c_str());
     std::printf("  Address:      %s (GVCP port 3956)\n", options.address.c_str());
     std::printf("  Geometry:     %d x %d, %s\n", camera.SensorWidth(), camera.SensorHeight(),
-                camera.PixelFormat() == 0x01100025 ? "Mono14" : "Mono16");
+        camera.PixelFormat() == 0x01100025 ? "Mono14" : "Mono16");
     std::printf("Stop with Ctrl+C.\n");
     std::fflush(stdout);
 

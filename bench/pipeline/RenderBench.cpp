@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -37,11 +37,11 @@ std::vector<std::vector<std::uint16_t>> MakeScene()
             for (int x = 0; x < kWidth; ++x) {
                 float v = 7200.0f + 1.2f * float(y);
                 const float dx = float(x - 400), dy = float(y - 300);
-                v += 3500.0f * std::exp(-(dx * dx + dy * dy) / (2 * 90.0f * 90.0f));       // warm body
+                v += 3500.0f * std::exp(-(dx * dx + dy * dy) / (2 * 90.0f * 90.0f)); // warm body
                 const float hx = float(x - 700), hy = float(y - 500);
-                v += 9000.0f * std::exp(-(hx * hx + hy * hy) / (2 * 12.0f * 12.0f));       // hot spot
+                v += 9000.0f * std::exp(-(hx * hx + hy * hy) / (2 * 12.0f * 12.0f)); // hot spot
                 const float cx = float(x - 150), cy = float(y - 600);
-                v -= 1500.0f * std::exp(-(cx * cx + cy * cy) / (2 * 40.0f * 40.0f));       // cold object
+                v -= 1500.0f * std::exp(-(cx * cx + cy * cy) / (2 * 40.0f * 40.0f)); // cold object
                 v += noise(rng);
                 frames[f][std::size_t(y) * kWidth + x] = static_cast<std::uint16_t>(std::lround(v));
             }
@@ -139,11 +139,19 @@ BENCHMARK(BM_RenderFrame)
     // kernel: 1 table, 2 AVX2, 3 AVX-512. The AVX2 rows and the table rows with avx2scan are
     // what a processor with AVX2 but without AVX-512 runs.
     ->ArgNames({"flip", "held", "kernel", "avx2scan"})
-    ->Args({0, 0, 3, 0})->Args({1, 0, 3, 0})->Args({0, 1, 3, 0})
-    ->Args({0, 0, 2, 1})->Args({1, 0, 2, 1})->Args({0, 1, 2, 1})
-    ->Args({0, 0, 1, 0})->Args({1, 0, 1, 0})->Args({0, 1, 1, 0})
-    ->Args({0, 0, 1, 1})->Args({1, 0, 1, 1})
-    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Args({0, 0, 3, 0})
+    ->Args({1, 0, 3, 0})
+    ->Args({0, 1, 3, 0})
+    ->Args({0, 0, 2, 1})
+    ->Args({1, 0, 2, 1})
+    ->Args({0, 1, 2, 1})
+    ->Args({0, 0, 1, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({0, 1, 1, 0})
+    ->Args({0, 0, 1, 1})
+    ->Args({1, 0, 1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The per-pixel formula as written (division per pixel, three palette bytes per pixel): what the
 // level table replaces.
@@ -191,7 +199,8 @@ void BM_AreaStatisticsFullFrame(benchmark::State& state)
         benchmark::DoNotOptimize(s);
         auto t1 = Clock::now();
         std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < kPixels; ++i) sum += raw[i];
+        for (std::size_t i = 0; i < kPixels; ++i)
+            sum += raw[i];
         benchmark::DoNotOptimize(sum);
         auto t2 = Clock::now();
         work += Seconds(t0, t1);

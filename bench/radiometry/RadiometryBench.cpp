@@ -15,7 +15,8 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-RadiometricState MakeState(int family) {
+RadiometricState MakeState(int family)
+{
     RadiometricState s;
     s.planck.R = 600000;
     s.planck.B = 1400.0;
@@ -31,7 +32,8 @@ RadiometricState MakeState(int family) {
 }
 
 // A thermal scene: a background near 295 K with a gradient, a hot and a cold disc, and noise.
-std::vector<std::uint16_t> MakeFrame(const RadiometricState& s) {
+std::vector<std::uint16_t> MakeFrame(const RadiometricState& s)
+{
     std::vector<std::uint16_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
     std::uint32_t noise = 12345;
     for (int y = 0; y < kHeight; ++y) {
@@ -54,8 +56,9 @@ std::vector<std::uint16_t> MakeFrame(const RadiometricState& s) {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Convert>
-void RunAgainstPlainPass(benchmark::State& state, const std::vector<std::uint16_t>& frame, Convert convert) {
+template<typename Convert>
+void RunAgainstPlainPass(benchmark::State& state, const std::vector<std::uint16_t>& frame, Convert convert)
+{
     std::vector<double> out(frame.size());
     double plainSeconds = 0.0;
     double convertSeconds = 0.0;
@@ -86,14 +89,16 @@ void RunAgainstPlainPass(benchmark::State& state, const std::vector<std::uint16_
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 
-void BM_SignalToKelvinGainOffset(benchmark::State& state) {
+void BM_SignalToKelvinGainOffset(benchmark::State& state)
+{
     const RadiometricState s = MakeState(0);
     const auto frame = MakeFrame(s);
     RunAgainstPlainPass(state, frame, [&](std::uint16_t v) { return s.SignalToKelvinGainOffset(v); });
 }
 BENCHMARK(BM_SignalToKelvinGainOffset)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SignalToKelvinOffset(benchmark::State& state) {
+void BM_SignalToKelvinOffset(benchmark::State& state)
+{
     const RadiometricState s = MakeState(2);
     const auto frame = MakeFrame(s);
     RunAgainstPlainPass(state, frame, [&](std::uint16_t v) { return static_cast<double>(s.SignalToKelvinOffset(v)); });
@@ -101,7 +106,8 @@ void BM_SignalToKelvinOffset(benchmark::State& state) {
 BENCHMARK(BM_SignalToKelvinOffset)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Through the shared model: one lock per call, as a reader on another thread pays it.
-void BM_ModelSignalToKelvinLocked(benchmark::State& state) {
+void BM_ModelSignalToKelvinLocked(benchmark::State& state)
+{
     RadiometricModel model;
     const RadiometricState s = MakeState(0);
     model.Update([&](RadiometricState& m) { m = s; });

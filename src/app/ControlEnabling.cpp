@@ -4,8 +4,8 @@
 
 using namespace res;
 
-std::vector<ControlEnabling> ComputeControlEnabling(bool connected, int family, int irFormat, bool radiometryAvailable,
-                                                    bool frameRateSelectable)
+std::vector<ControlEnabling> ComputeControlEnabling(
+    bool connected, int family, int irFormat, bool radiometryAvailable, bool frameRateSelectable)
 {
     const bool family2 = family == 2;
     const bool signal = irFormat == 0;

@@ -12,5 +12,5 @@ struct ControlEnabling {
 // `irFormat` the pixel content (0 raw signal), `radiometryAvailable` the radiometric model's flag,
 // `frameRateSelectable` whether the frame-rate list has entries. Returns every control the rules
 // cover, each once.
-std::vector<ControlEnabling> ComputeControlEnabling(bool connected, int family, int irFormat, bool radiometryAvailable,
-                                                    bool frameRateSelectable);
+std::vector<ControlEnabling> ComputeControlEnabling(
+    bool connected, int family, int irFormat, bool radiometryAvailable, bool frameRateSelectable);

@@ -6,7 +6,7 @@ class KxDisplayWnd;
 
 class DisplayWndSink : public DisplaySink {
 public:
-    explicit DisplayWndSink(KxDisplayWnd& window) : window(window) {}
+    explicit DisplayWndSink(KxDisplayWnd& window) : window(window) { }
 
     // Copies the picture into the window and schedules a repaint; never waits for the window
     // thread. A picture the window refuses leaves the last one shown.

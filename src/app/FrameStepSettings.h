@@ -10,7 +10,7 @@ class KxDevice;
 
 struct FrameStepSettings {
     AlarmSettings alarm;
-    AlarmArming alarmArming;           // a new count restarts the alarm's times on the worker
+    AlarmArming alarmArming; // a new count restarts the alarm's times on the worker
     IrFormat irFormat = IrFormatSignal;
     CameraFamily cameraFamily = 0;
     bool acquisitionRunning = false;

@@ -16,7 +16,7 @@ constexpr unsigned kEnter = win::StyleAcceptsEnter;
 constexpr unsigned kList = win::StyleDropDownList;
 
 win::ControlTemplate Control(int id, Kind kind, const char* caption, int x, int y, int w, int h,
-                             unsigned style = win::StyleNone, QStringList items = {})
+    unsigned style = win::StyleNone, QStringList items = {})
 {
     return {id, kind, QString::fromUtf8(caption), QRect(x, y, w, h), style, std::move(items)};
 }
@@ -83,8 +83,8 @@ win::DialogTemplate MainDialogTemplate()
         // Display Control
         Control(kNoId, Kind::GroupBox, "Display Control", 4, 336, 187, 85),
         Label(kNoId, "Presentation", 10, 350),
-        Control(IdPresentation, Kind::ComboBox, "", 66, 347, 68, 12, kList,
-                {"Signal", "Celsius", "Fahrenheit", "Kelvin"}),
+        Control(
+            IdPresentation, Kind::ComboBox, "", 66, 347, 68, 12, kList, {"Signal", "Celsius", "Fahrenheit", "Kelvin"}),
         Label(kNoId, "Palette", 10, 366),
         Control(IdPalette, Kind::ComboBox, "", 66, 363, 68, 52, kList, {"Grey", "Iron", "Rainbow"}),
         Control(IdAutoAdjust, Kind::CheckBox, "Auto adjust", 12, 385, 53, 10, kDisabled),
@@ -108,7 +108,7 @@ win::DialogTemplate MainDialogTemplate()
         Control(IdObjectParameters, Kind::PushButton, "Object pars...", 209, 375, 59, 14, kDisabled),
         Label(IdPixelFormatLabel, "Pixel format", 285, 307),
         Control(IdPixelFormat, Kind::ComboBox, "", 332, 305, 77, 63, kList,
-                {"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}),
+            {"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}),
         Label(IdTemperatureRangeLabel, "Temp. range", 285, 326),
         Control(IdTemperatureRange, Kind::ComboBox, "", 332, 324, 77, 62, kList),
         Label(IdFrameRateLabel, "Frame rate", 285, 344),

@@ -5,16 +5,40 @@
 using namespace res;
 
 const std::array<int, 30> kControlsMovedDown = {
-    IdStatusLine,      IdAlarmGroup,         IdAlarmSetup,         IdAlarmStatus,     IdCameraControlGroup,
-    IdAutoFocus,       IdFocusMinus,         IdFocusPlus,          IdNuc,             IdPixelFormat,
-    IdTemperatureRange, IdFrameRate,         IdCalibrate,          IdObjectParameters, IdPixelFormatLabel,
-    IdTemperatureRangeLabel, IdFrameRateLabel, IdSpotGroup,        IdFlyingSpot,      IdFlyingSpotLabel,
-    IdCenterSpot,      IdCenterSpotLabel,    IdAreaGroup,          IdAreaSetup,       IdAreaAverage,
-    IdAreaMin,         IdAreaMax,            IdAreaAverageLabel,   IdAreaMinLabel,    IdAreaMaxLabel,
+    IdStatusLine,
+    IdAlarmGroup,
+    IdAlarmSetup,
+    IdAlarmStatus,
+    IdCameraControlGroup,
+    IdAutoFocus,
+    IdFocusMinus,
+    IdFocusPlus,
+    IdNuc,
+    IdPixelFormat,
+    IdTemperatureRange,
+    IdFrameRate,
+    IdCalibrate,
+    IdObjectParameters,
+    IdPixelFormatLabel,
+    IdTemperatureRangeLabel,
+    IdFrameRateLabel,
+    IdSpotGroup,
+    IdFlyingSpot,
+    IdFlyingSpotLabel,
+    IdCenterSpot,
+    IdCenterSpotLabel,
+    IdAreaGroup,
+    IdAreaSetup,
+    IdAreaAverage,
+    IdAreaMin,
+    IdAreaMax,
+    IdAreaAverageLabel,
+    IdAreaMinLabel,
+    IdAreaMaxLabel,
 };
 
-std::vector<LayoutMove> PlanLayout(const QSize& oldSize, const QSize& newSize,
-                                   const std::function<QRect(int id)>& rectOf)
+std::vector<LayoutMove> PlanLayout(
+    const QSize& oldSize, const QSize& newSize, const std::function<QRect(int id)>& rectOf)
 {
     const int dx = newSize.width() - oldSize.width();
     const int dy = newSize.height() - oldSize.height();

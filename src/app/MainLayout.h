@@ -21,5 +21,5 @@ struct LayoutMove {
 // control's current rectangle, or a null rectangle for a control that does not exist (skipped).
 // The controls of kControlsMovedDown move by the height change; the display frame and the
 // placeholder grow by both changes with their top-left corners fixed.
-std::vector<LayoutMove> PlanLayout(const QSize& oldSize, const QSize& newSize,
-                                   const std::function<QRect(int id)>& rectOf);
+std::vector<LayoutMove> PlanLayout(
+    const QSize& oldSize, const QSize& newSize, const std::function<QRect(int id)>& rectOf);

@@ -162,8 +162,8 @@ bool QuorvisDlg::OnInitDialog()
     for (int id : {IdPalette, IdAreaSetup})
         EnableItem(id, false);
     CheckItem(IdAutoAdjust, true);
-    for (int id : {IdAdjustOnce, IdSaveImg, IdSaveBmp, IdSaveRaw, IdSaveSeq, IdLog, IdScaleLow, IdScaleHigh,
-                   IdPresentation})
+    for (int id :
+        {IdAdjustOnce, IdSaveImg, IdSaveBmp, IdSaveRaw, IdSaveSeq, IdLog, IdScaleLow, IdScaleHigh, IdPresentation})
         EnableItem(id, false);
     autoAdjust = 1;
 
@@ -186,16 +186,18 @@ bool QuorvisDlg::OnInitDialog()
     return true;
 }
 
-bool QuorvisDlg::IsDeviceConnected() const { return device && device->IsConnected(); }
+bool QuorvisDlg::IsDeviceConnected() const
+{
+    return device && device->IsConnected();
+}
 
 void QuorvisDlg::UpdateControlStates()
 {
     if (!HasHandle())
         return;
     const bool connected = IsDeviceConnected();
-    for (const ControlEnabling& rule : ComputeControlEnabling(connected, cameraFamily, irFormat,
-                                                              radiometricModel.RadiometryAvailable(),
-                                                              frameRateSelectable != 0))
+    for (const ControlEnabling& rule : ComputeControlEnabling(
+             connected, cameraFamily, irFormat, radiometricModel.RadiometryAvailable(), frameRateSelectable != 0))
         EnableItem(rule.id, rule.enabled);
 }
 
@@ -238,8 +240,7 @@ bool QuorvisDlg::PreFilter(QWidget* target, QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && (id == IdFocusMinus || id == IdFocusPlus))
             return OnFocusButtonRelease(id);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

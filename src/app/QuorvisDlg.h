@@ -76,53 +76,53 @@ public:
     void StopAcquisitionThread();
     void StartAcquisition();
     void StopAcquisition();
-    void OnSelectConnect();                        // command 1001
-    void OnDisconnect();                           // command 1003
-    void OnPlay();                                 // command 1030
-    void OnStop();                                 // command 1031
+    void OnSelectConnect();                                   // command 1001
+    void OnDisconnect();                                      // command 1003
+    void OnPlay();                                            // command 1030
+    void OnStop();                                            // command 1031
     qintptr OnOpenStream(quintptr startAcquisition, qintptr); // MSG_OPEN_STREAM
-    qintptr OnCloseStream(quintptr, qintptr);      // MSG_CLOSE_STREAM
-    qintptr OnLinkLostMsg(quintptr, qintptr);      // MSG_LINK_LOST
-    qintptr OnLinkRecovery(quintptr, qintptr);     // MSG_LINK_RECOVERY
-    qintptr OnLinkRestoredMsg(quintptr, qintptr);  // MSG_LINK_RESTORED
-    qintptr OnAcquisitionStateMsg(quintptr, qintptr); // MSG_ACQUISITION_STATE
+    qintptr OnCloseStream(quintptr, qintptr);                 // MSG_CLOSE_STREAM
+    qintptr OnLinkLostMsg(quintptr, qintptr);                 // MSG_LINK_LOST
+    qintptr OnLinkRecovery(quintptr, qintptr);                // MSG_LINK_RECOVERY
+    qintptr OnLinkRestoredMsg(quintptr, qintptr);             // MSG_LINK_RESTORED
+    qintptr OnAcquisitionStateMsg(quintptr, qintptr);         // MSG_ACQUISITION_STATE
 
     // Camera-layer callbacks (camera-layer threads).
     void OnParameterChanged(KxGenParameter* parameter) override;
     void OnLinkLost(KxDevice* device) override;
     void OnLinkRestored(KxDevice* device) override;
-    void OnAcquisitionStateNotify(KxAcquisitionStateManager* manager, int state, std::uint32_t source,
-                                  std::uint32_t reserved) override;
+    void OnAcquisitionStateNotify(
+        KxAcquisitionStateManager* manager, int state, std::uint32_t source, std::uint32_t reserved) override;
 
     // ---- Per-frame steps (worker thread) ----
     void EvaluateAlarm(const Thread& worker) override;
     void ShowTriggerInputs(const Thread& worker) override;
 
     // ---- Handlers of the other controls ----
-    void OnDeviceControl();          // command 1019
-    void OnCommunicationControl();   // command 1022
-    void OnStreamControl();          // command 1025
-    void OnPaletteChanged();         // selection change of 1062
-    void OnFrameRateChanged();       // selection change of 1064
-    void OnPixelFormatChanged();     // selection change of 1065
-    void OnPresentationChanged();    // selection change of 1118
+    void OnDeviceControl();           // command 1019
+    void OnCommunicationControl();    // command 1022
+    void OnStreamControl();           // command 1025
+    void OnPaletteChanged();          // selection change of 1062
+    void OnFrameRateChanged();        // selection change of 1064
+    void OnPixelFormatChanged();      // selection change of 1065
+    void OnPresentationChanged();     // selection change of 1118
     void OnTemperatureRangeChanged(); // selection change of 1066
-    void OnAutoFocus();              // command 1060
-    void OnNuc();                    // command 1073
-    void OnAutoAdjust();             // command 1068
-    void OnAdjustOnce();             // command 1069
-    void OnScaleKillFocus();         // focus loss of 1038 and 1070
-    void OnAreaSetup();              // command 1087
-    void OnAlarmSetup();             // command 1072
-    void OnSaveImg();                // command 1063
-    void OnSaveSeq();                // command 1134
-    void OnSaveBmp();                // command 1095
-    void OnSaveRaw();                // command 1119
-    void OnLog();                    // command 1109
-    void OnCalibrate();              // command 1116
-    void OnObjectParameters();       // command 1124
-    void OnAbout();                  // command 1097
-    void OnStatusTick();             // status timer 64
+    void OnAutoFocus();               // command 1060
+    void OnNuc();                     // command 1073
+    void OnAutoAdjust();              // command 1068
+    void OnAdjustOnce();              // command 1069
+    void OnScaleKillFocus();          // focus loss of 1038 and 1070
+    void OnAreaSetup();               // command 1087
+    void OnAlarmSetup();              // command 1072
+    void OnSaveImg();                 // command 1063
+    void OnSaveSeq();                 // command 1134
+    void OnSaveBmp();                 // command 1095
+    void OnSaveRaw();                 // command 1119
+    void OnLog();                     // command 1109
+    void OnCalibrate();               // command 1116
+    void OnObjectParameters();        // command 1124
+    void OnAbout();                   // command 1097
+    void OnStatusTick();              // status timer 64
     // Pre-filter routes: pointer movement over the display window (client coordinates), Enter in
     // a scale edit (1038 or 1070), left-button press and release on a focus button (1136, 1137).
     // Each returns true when the event is consumed.
@@ -136,19 +136,19 @@ public:
     QRect lastClientRect;
     std::int32_t layoutFrozen = 1;
     // Controls that code addresses as objects.
-    CColorButton* saveSeqButton = nullptr;     // 1134, owner-drawn
-    CColorButton* alarmStatusButton = nullptr; // 1082, owner-drawn
-    QComboBox* presentationCombo = nullptr;   // 1118
-    QComboBox* paletteCombo = nullptr;        // 1062
-    QComboBox* pixelFormatCombo = nullptr;    // 1065
+    CColorButton* saveSeqButton = nullptr;      // 1134, owner-drawn
+    CColorButton* alarmStatusButton = nullptr;  // 1082, owner-drawn
+    QComboBox* presentationCombo = nullptr;     // 1118
+    QComboBox* paletteCombo = nullptr;          // 1062
+    QComboBox* pixelFormatCombo = nullptr;      // 1065
     QComboBox* temperatureRangeCombo = nullptr; // 1066
-    QComboBox* frameRateCombo = nullptr;      // 1064
+    QComboBox* frameRateCombo = nullptr;        // 1064
     // The camera. Camera-layer callbacks use it too, but only while they are registered: it is
     // set before the sinks are registered and freed after they are unregistered.
     KxDevice* device = nullptr;
     KxStream* stream = nullptr;
     KxString connectionId;
-    std::uint8_t acquisitionRunning = 0;       // published
+    std::uint8_t acquisitionRunning = 0; // published
     std::uint8_t seqInProgress = 0;
     std::uint8_t loggingActive = 0;
     std::int32_t logTickCounter = 0;
@@ -166,14 +166,14 @@ public:
     PresentationUnit presentationUnit = PresentationSignal;
     std::int32_t irWindowing = 0;
     std::uint8_t imageFlipped = 0;
-    CameraFamily cameraFamily = 0;             // published
+    CameraFamily cameraFamily = 0; // published
     std::uint32_t statusTimerId = 0;
-    std::int16_t autoAdjust = 0; // set at initialisation
-    IrFormat irFormat = IrFormatSignal;        // published; always one of the three formats
+    std::int16_t autoAdjust = 0;        // set at initialisation
+    IrFormat irFormat = IrFormatSignal; // published; always one of the three formats
     std::uint8_t flyingSpotActive = 0;
     std::uint8_t areaActive = 1;
-    AlarmSettings alarmSettings;               // published
-    AlarmArming alarmArming;                   // published: arming asks the worker to restart the alarm's times
+    AlarmSettings alarmSettings; // published
+    AlarmArming alarmArming;     // published: arming asks the worker to restart the alarm's times
     std::uint8_t frameRateSelectable = 0;
     float scaleLow = 0.0f;
     float scaleHigh = 0.0f;

@@ -70,9 +70,9 @@ void QuorvisDlg::OnSelectConnect()
     const KxResult result = finder.ShowModal(nullptr);
     if (result.GetCode() == KxResult::InvalidSelection) {
         win::MessageBox(this,
-                        "Invalid selection. Please select a GEV Device connected through an Ostra network "
-                        "card configuration.",
-                        "Quorvis", win::MbOk);
+            "Invalid selection. Please select a GEV Device connected through an Ostra network "
+            "card configuration.",
+            "Quorvis", win::MbOk);
         return;
     }
     if (result.IsFailure() || !finder.GetSelected())
@@ -139,16 +139,10 @@ void QuorvisDlg::ConfigureCamera()
 
     // Identification, geometry and pixel format. A family-2 camera gives its calibration
     // constants before its temperature-linear mode is switched off.
-    const connection::CameraSetup previous{cameraFamily,
-                                           imageWidth.load(),
-                                           imageHeight.load(),
-                                           irWindowing,
-                                           imageFlipped != 0,
-                                           lowGainUnavailable != 0,
-                                           radiometricModel.TemperatureLinearAvailable()};
-    const connection::Identification id = connection::IdentifyAndConfigure(*parameters, previous, [&] {
-        radiometricModel.LoadFromCamera(*parameters, 2, RadiometricModel::LoadPart::ConstantsOnly);
-    });
+    const connection::CameraSetup previous{cameraFamily, imageWidth.load(), imageHeight.load(), irWindowing,
+        imageFlipped != 0, lowGainUnavailable != 0, radiometricModel.TemperatureLinearAvailable()};
+    const connection::Identification id = connection::IdentifyAndConfigure(*parameters, previous,
+        [&] { radiometricModel.LoadFromCamera(*parameters, 2, RadiometricModel::LoadPart::ConstantsOnly); });
     const connection::CameraSetup& setup = id.setup;
     cameraFamily = setup.cameraFamily;
     irWindowing = setup.irWindowing;
@@ -159,8 +153,7 @@ void QuorvisDlg::ConfigureCamera()
     // The rest of the radiometric constants and the object parameters (the model recomputes its
     // derived terms when radiometry is available).
     radiometricModel.LoadFromCamera(*parameters, cameraFamily,
-                                    cameraFamily == 2 ? RadiometricModel::LoadPart::AllButConstants
-                                                      : RadiometricModel::LoadPart::All);
+        cameraFamily == 2 ? RadiometricModel::LoadPart::AllButConstants : RadiometricModel::LoadPart::All);
 
     connection::WindowSettings current;
     current.irFormat = irFormat;
@@ -172,8 +165,8 @@ void QuorvisDlg::ConfigureCamera()
     if (controls.pixelFormat)
         pixelFormat = static_cast<std::int32_t>(*controls.pixelFormat);
     // The camera's geometry sizes buffers only once it is accepted.
-    const connection::ImageFormat format{setup.imageWidth, setup.imageHeight, pixelFormat,
-                                         connection::BytesPerPixel(pixelFormat)};
+    const connection::ImageFormat format{
+        setup.imageWidth, setup.imageHeight, pixelFormat, connection::BytesPerPixel(pixelFormat)};
     if (!format.IsAccepted() || format.BufferSize() == 0) {
         AbandonConnection(connection::RefusedFormatText(format));
         return;
@@ -227,8 +220,8 @@ void QuorvisDlg::ConfigureCamera()
 void QuorvisDlg::AbandonConnection(const std::string& reason)
 {
     TearDownConnection();
-    win::MessageBox(this, QString::fromStdString(reason + " The connection is closed."), "Quorvis",
-                    win::MbOk | win::MbIconError);
+    win::MessageBox(
+        this, QString::fromStdString(reason + " The connection is closed."), "Quorvis", win::MbOk | win::MbIconError);
 }
 
 void QuorvisDlg::FillTemperatureRanges()
@@ -257,7 +250,7 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
 
     try {
         acquisitionThread = new Thread(this, &displaySink, device, pipeline, imageWidth, imageHeight, cameraFamily,
-                                       irWindowing, imageFlipped != 0);
+            irWindowing, imageFlipped != 0);
     } catch (const std::bad_alloc&) {
         return fail(connection::OutOfMemoryText(format));
     }
@@ -286,13 +279,17 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
     return true;
 }
 
-bool QuorvisDlg::StartWorker(Thread& worker) { return worker.Start(); }
+bool QuorvisDlg::StartWorker(Thread& worker)
+{
+    return worker.Start();
+}
 
 bool QuorvisDlg::PostToWindowThread(void (QuorvisDlg::*operation)())
 {
     if (QThread::currentThread() == thread())
         return false;
-    QMetaObject::invokeMethod(this, [this, operation] { (this->*operation)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, operation] { (this->*operation)(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -350,8 +347,7 @@ void QuorvisDlg::StartAcquisition()
             sizeUpdatesSuppressed = false;
         }
         break;
-    case connection::AcquisitionModeKind::Other:
-        break;
+    case connection::AcquisitionModeKind::Other: break;
     }
 
     if (acquisitionManager)
@@ -423,7 +419,7 @@ bool QuorvisDlg::IsMultiSourceTransmitter() const
     KxGenEnum* deviceClass = parameters->GetEnum("GevDeviceClass");
     KxString text;
     return parameters->GetEnum("SourceSelector") && deviceClass && deviceClass->GetValue(text).IsOK() &&
-           text.GetUnicode() == "Transmitter";
+        text.GetUnicode() == "Transmitter";
 }
 
 qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
@@ -523,8 +519,14 @@ void QuorvisDlg::OnFormatNotification(const std::string& feature, const KxGenPar
     win::MessageBox(this, QString::fromStdString(refusal) + kept, "Quorvis", win::MbOk | win::MbIconWarning);
 }
 
-void QuorvisDlg::OnLinkLost(KxDevice*) { PostMessage(MSG_LINK_LOST); }
-void QuorvisDlg::OnLinkRestored(KxDevice*) { PostMessage(MSG_LINK_RESTORED); }
+void QuorvisDlg::OnLinkLost(KxDevice*)
+{
+    PostMessage(MSG_LINK_LOST);
+}
+void QuorvisDlg::OnLinkRestored(KxDevice*)
+{
+    PostMessage(MSG_LINK_RESTORED);
+}
 void QuorvisDlg::OnAcquisitionStateNotify(KxAcquisitionStateManager*, int, std::uint32_t, std::uint32_t)
 {
     PostMessage(MSG_ACQUISITION_STATE);

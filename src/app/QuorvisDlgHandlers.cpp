@@ -4,9 +4,15 @@
 #include "pipeline/Thread.h"
 
 // Parameter browsers.
-void QuorvisDlg::OnDeviceControl() {}
-void QuorvisDlg::OnCommunicationControl() {}
-void QuorvisDlg::OnStreamControl() {}
+void QuorvisDlg::OnDeviceControl()
+{
+}
+void QuorvisDlg::OnCommunicationControl()
+{
+}
+void QuorvisDlg::OnStreamControl()
+{
+}
 
 // Palette: the worker maps with the chosen palette from its next rendered frame on.
 void QuorvisDlg::OnPaletteChanged()
@@ -16,51 +22,105 @@ void QuorvisDlg::OnPaletteChanged()
 }
 
 // Frame rate, pixel format, presentation unit, temperature range.
-void QuorvisDlg::OnFrameRateChanged() {}
-void QuorvisDlg::OnPixelFormatChanged() {}
-void QuorvisDlg::OnPresentationChanged() {}
-void QuorvisDlg::OnTemperatureRangeChanged() {}
+void QuorvisDlg::OnFrameRateChanged()
+{
+}
+void QuorvisDlg::OnPixelFormatChanged()
+{
+}
+void QuorvisDlg::OnPresentationChanged()
+{
+}
+void QuorvisDlg::OnTemperatureRangeChanged()
+{
+}
 
 // Focus and NUC. The focus buttons act on press and release only: the pre-filter consumes both,
 // so the buttons never send a click.
-void QuorvisDlg::OnAutoFocus() {}
-void QuorvisDlg::OnNuc() {}
-bool QuorvisDlg::OnFocusButtonPress(int) { return true; }
-bool QuorvisDlg::OnFocusButtonRelease(int) { return true; }
+void QuorvisDlg::OnAutoFocus()
+{
+}
+void QuorvisDlg::OnNuc()
+{
+}
+bool QuorvisDlg::OnFocusButtonPress(int)
+{
+    return true;
+}
+bool QuorvisDlg::OnFocusButtonRelease(int)
+{
+    return true;
+}
 
 // Display scale, flying spot and measurement area.
-void QuorvisDlg::OnAutoAdjust() {}
-void QuorvisDlg::OnAdjustOnce() {}
-void QuorvisDlg::OnScaleKillFocus() {}
-bool QuorvisDlg::OnScaleEnter(int) { return false; }
-bool QuorvisDlg::OnDisplayPointerMove(const QPoint&) { return false; }
-void QuorvisDlg::OnAreaSetup() {}
+void QuorvisDlg::OnAutoAdjust()
+{
+}
+void QuorvisDlg::OnAdjustOnce()
+{
+}
+void QuorvisDlg::OnScaleKillFocus()
+{
+}
+bool QuorvisDlg::OnScaleEnter(int)
+{
+    return false;
+}
+bool QuorvisDlg::OnDisplayPointerMove(const QPoint&)
+{
+    return false;
+}
+void QuorvisDlg::OnAreaSetup()
+{
+}
 
 // Alarm and trigger inputs. The per-frame steps run on the worker and read the window only through
 // its published copy. The evaluation itself comes with the alarm; what runs already is the
 // hand-over of an arming: the worker, which owns the alarm's times, restarts them from the
 // arming's tick once per new arming.
-void QuorvisDlg::OnAlarmSetup() {}
+void QuorvisDlg::OnAlarmSetup()
+{
+}
 void QuorvisDlg::EvaluateAlarm(const Thread&)
 {
     const std::shared_ptr<const FrameStepSettings> settings = FrameStepSettingsNow();
     alarmRuntime.FollowArming(settings->alarmArming);
 }
-void QuorvisDlg::ShowTriggerInputs(const Thread&) {}
+void QuorvisDlg::ShowTriggerInputs(const Thread&)
+{
+}
 
 // Recording.
-void QuorvisDlg::OnSaveImg() {}
-void QuorvisDlg::OnSaveSeq() {}
-void QuorvisDlg::OnSaveBmp() {}
-void QuorvisDlg::OnSaveRaw() {}
-void QuorvisDlg::OnLog() {}
+void QuorvisDlg::OnSaveImg()
+{
+}
+void QuorvisDlg::OnSaveSeq()
+{
+}
+void QuorvisDlg::OnSaveBmp()
+{
+}
+void QuorvisDlg::OnSaveRaw()
+{
+}
+void QuorvisDlg::OnLog()
+{
+}
 
 // Calibration and object parameters.
-void QuorvisDlg::OnCalibrate() {}
-void QuorvisDlg::OnObjectParameters() {}
+void QuorvisDlg::OnCalibrate()
+{
+}
+void QuorvisDlg::OnObjectParameters()
+{
+}
 
 // About.
-void QuorvisDlg::OnAbout() {}
+void QuorvisDlg::OnAbout()
+{
+}
 
 // Status refresh.
-void QuorvisDlg::OnStatusTick() {}
+void QuorvisDlg::OnStatusTick()
+{
+}

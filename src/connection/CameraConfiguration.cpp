@@ -52,8 +52,8 @@ void WriteEnumText(KxGenParameterArray& parameters, const char* name, const char
 
 } // namespace
 
-Identification IdentifyAndConfigure(KxGenParameterArray& parameters, const CameraSetup& previous,
-                                    const std::function<void()>& readFamilyTwoConstants)
+Identification IdentifyAndConfigure(
+    KxGenParameterArray& parameters, const CameraSetup& previous, const std::function<void()>& readFamilyTwoConstants)
 {
     Identification id;
     id.setup = previous;
@@ -136,8 +136,8 @@ std::vector<ListEntry> StandardPresentationEntries()
     return {{"Signal", 0}, {"Celsius", 1}, {"Fahrenheit", 2}, {"Kelvin", 3}};
 }
 
-ConnectionControls ReadConnectionControls(KxGenParameterArray& parameters, const CameraSetup& setup,
-                                          const WindowSettings& current)
+ConnectionControls ReadConnectionControls(
+    KxGenParameterArray& parameters, const CameraSetup& setup, const WindowSettings& current)
 {
     ConnectionControls c;
     c.settings = current;

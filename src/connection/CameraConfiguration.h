@@ -18,7 +18,7 @@ namespace connection {
 // family leaves all of it as it was.
 struct CameraSetup {
     int cameraFamily = 0;
-    std::int64_t imageWidth = 320;  // as the camera reports it (family 2), checked by the caller
+    std::int64_t imageWidth = 320; // as the camera reports it (family 2), checked by the caller
     std::int64_t imageHeight = 240;
     int irWindowing = 0;
     bool imageFlipped = false;
@@ -28,10 +28,10 @@ struct CameraSetup {
 };
 
 struct Identification {
-    bool recognised = false;        // a family substring was found
-    std::string vendorName;         // empty when absent
-    std::string modelName;          // empty when absent
-    std::string manufacturerInfo;   // "N/A" when it cannot be read
+    bool recognised = false;      // a family substring was found
+    std::string vendorName;       // empty when absent
+    std::string modelName;        // empty when absent
+    std::string manufacturerInfo; // "N/A" when it cannot be read
     CameraSetup setup;
 };
 
@@ -40,7 +40,7 @@ struct Identification {
 // bit depth are written and before "TemperatureLinearMode" is, as the camera's constants depend
 // on that order.
 Identification IdentifyAndConfigure(KxGenParameterArray& parameters, const CameraSetup& previous,
-                                    const std::function<void()>& readFamilyTwoConstants = {});
+    const std::function<void()>& readFamilyTwoConstants = {});
 
 // A combo box to be emptied and filled, with the entry to select (-1: none).
 struct ListContent {
@@ -51,27 +51,27 @@ struct ListContent {
 
 // The state of the window that the set-up reads and may change.
 struct WindowSettings {
-    int irFormat = 0;            // 0 signal, 1 and 2 temperature-linear; never another value
-    int presentationUnit = 0;    // 0 signal, 1 Celsius, 2 Fahrenheit, 3 Kelvin
+    int irFormat = 0;         // 0 signal, 1 and 2 temperature-linear; never another value
+    int presentationUnit = 0; // 0 signal, 1 Celsius, 2 Fahrenheit, 3 Kelvin
     GainReference gainReference;
     bool radiometryAvailable = false;
 };
 
 // The result of the identity and list steps of a connection, for the main window to apply.
 struct ConnectionControls {
-    std::optional<std::int64_t> pixelFormat;   // the camera's "PixelFormat", when read
-    std::string ipAddress;                     // empty for family 3 or when absent
+    std::optional<std::int64_t> pixelFormat; // the camera's "PixelFormat", when read
+    std::string ipAddress;                   // empty for family 3 or when absent
     std::string macAddress;
     std::string name = "N/A";
-    ListContent frameRates;                    // frame-rate list, always refilled
-    bool frameRateSelectable = false;          // set the window's flag (it is never cleared)
-    ListContent pixelFormats;                  // pixel-format list (selection -1: keep)
-    std::optional<bool> celsiusLabelVisible;   // the "°C" label, when it changes
-    ListContent presentations;                 // presentation list
-    std::optional<bool> presentationEnabled;   // when it changes
-    bool fillTemperatureRanges = false;        // families 0, 1, 3: the caller fills the range list
+    ListContent frameRates;                       // frame-rate list, always refilled
+    bool frameRateSelectable = false;             // set the window's flag (it is never cleared)
+    ListContent pixelFormats;                     // pixel-format list (selection -1: keep)
+    std::optional<bool> celsiusLabelVisible;      // the "°C" label, when it changes
+    ListContent presentations;                    // presentation list
+    std::optional<bool> presentationEnabled;      // when it changes
+    bool fillTemperatureRanges = false;           // families 0, 1, 3: the caller fills the range list
     std::optional<ListContent> temperatureRanges; // family 2: gain list
-    WindowSettings settings;                   // the window's values after the set-up
+    WindowSettings settings;                      // the window's values after the set-up
 };
 
 // The entries of the pixel-format and presentation lists as the dialog defines them; families
@@ -81,8 +81,8 @@ std::vector<ListEntry> StandardPresentationEntries();
 
 // Reads the pixel format, the addresses and the name, and builds the frame-rate, pixel-format,
 // presentation and (family 2) gain lists with their selections.
-ConnectionControls ReadConnectionControls(KxGenParameterArray& parameters, const CameraSetup& setup,
-                                          const WindowSettings& current);
+ConnectionControls ReadConnectionControls(
+    KxGenParameterArray& parameters, const CameraSetup& setup, const WindowSettings& current);
 
 // The camera's calibration cases as a temperature-range list: one entry "%.0f - %.0f C" (limits
 // in degrees Celsius) per enabled case, with the case index as item data, and the entry of

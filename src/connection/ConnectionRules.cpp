@@ -10,14 +10,12 @@ namespace connection {
 ConnectionTarget ResolveConnectionTarget(const KxDeviceInfo& info, const KxString& previousId)
 {
     switch (info.GetType()) {
-    case KxDeviceInfo::GEV:
-        return {info.GetConnectionID(), true};
+    case KxDeviceInfo::GEV: return {info.GetConnectionID(), true};
     case KxDeviceInfo::U3V:
         if (const auto* u3v = dynamic_cast<const KxDeviceInfoU3V*>(&info))
             return {u3v->GetDeviceGUID(), false};
         return {previousId, false};
-    default:
-        return {previousId, false};
+    default: return {previousId, false};
     }
 }
 
@@ -40,8 +38,8 @@ std::string FormatIpAddress(std::int64_t value)
 {
     const auto v = static_cast<std::uint32_t>(value);
     char text[32];
-    std::snprintf(text, sizeof text, "%i.%i.%i.%i", int((v >> 24) & 0xFF), int((v >> 16) & 0xFF),
-                  int((v >> 8) & 0xFF), int(v & 0xFF));
+    std::snprintf(text, sizeof text, "%i.%i.%i.%i", int((v >> 24) & 0xFF), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF),
+        int(v & 0xFF));
     return text;
 }
 
@@ -50,8 +48,8 @@ std::string FormatMacAddress(std::int64_t value)
     const auto v = static_cast<std::uint64_t>(value);
     char text[32];
     std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", unsigned((v >> 40) & 0xFF),
-                  unsigned((v >> 32) & 0xFF), unsigned((v >> 24) & 0xFF), unsigned((v >> 16) & 0xFF),
-                  unsigned((v >> 8) & 0xFF), unsigned(v & 0xFF));
+        unsigned((v >> 32) & 0xFF), unsigned((v >> 24) & 0xFF), unsigned((v >> 16) & 0xFF), unsigned((v >> 8) & 0xFF),
+        unsigned(v & 0xFF));
     return text;
 }
 
@@ -59,14 +57,10 @@ std::vector<ListEntry> FrameRateEntries(int family)
 {
     switch (family) {
     case 0:
-        return {{"60.0  Hz", 0}, {"30.0  Hz", 1}, {"15.0  Hz", 2},
-                {"9.0   Hz", 3}, {"7.5   Hz", 4}, {"3.75  Hz", 5}};
-    case 1:
-        return {{"50.0  Hz", 0}, {"25.0  Hz", 1}, {"12.5  Hz", 2}, {"6.25  Hz", 4}, {"3.125 Hz", 5}};
-    case 3:
-        return {{"30.0  Hz", 1}, {"120.0  Hz", 6}, {"240.0  Hz", 7}};
-    default:
-        return {};
+        return {{"60.0  Hz", 0}, {"30.0  Hz", 1}, {"15.0  Hz", 2}, {"9.0   Hz", 3}, {"7.5   Hz", 4}, {"3.75  Hz", 5}};
+    case 1: return {{"50.0  Hz", 0}, {"25.0  Hz", 1}, {"12.5  Hz", 2}, {"6.25  Hz", 4}, {"3.125 Hz", 5}};
+    case 3: return {{"30.0  Hz", 1}, {"120.0  Hz", 6}, {"240.0  Hz", 7}};
+    default: return {};
     }
 }
 

@@ -61,9 +61,9 @@ int FrameRateSelection(int family, std::int64_t irFrameRate);
 
 // What Play does with the camera's "AcquisitionMode" text.
 enum class AcquisitionModeKind {
-    Continuous,     // lock the transport parameters and note a running acquisition
-    SingleOrMulti,  // pulse the lock 1 then 0 with size updates suppressed
-    Other,          // start without touching the lock
+    Continuous,    // lock the transport parameters and note a running acquisition
+    SingleOrMulti, // pulse the lock 1 then 0 with size updates suppressed
+    Other,         // start without touching the lock
 };
 AcquisitionModeKind ClassifyAcquisitionMode(std::string_view modeText);
 

@@ -22,7 +22,7 @@ std::uint64_t ImageFormat::BufferSize() const
 bool ImageFormat::IsAccepted() const
 {
     return width >= 1 && width <= kMaxImageSide && height >= 1 && height <= kMaxImageSide &&
-           BufferSize() <= kMaxFrameBytes;
+        BufferSize() <= kMaxFrameBytes;
 }
 
 namespace {
@@ -31,7 +31,7 @@ std::string Describe(const char* lead, const ImageFormat& f, const char* tail)
 {
     char text[320];
     std::snprintf(text, sizeof text, "%s%lld x %lld pixels at %d bits per pixel%s", lead,
-                  static_cast<long long>(f.width), static_cast<long long>(f.height), f.bytesPerPixel * 8, tail);
+        static_cast<long long>(f.width), static_cast<long long>(f.height), f.bytesPerPixel * 8, tail);
     return text;
 }
 
@@ -40,7 +40,7 @@ std::string Describe(const char* lead, const ImageFormat& f, const char* tail)
 std::string RefusedFormatText(const ImageFormat& format)
 {
     return Describe("The camera reports an image of ", format,
-                    ", which no camera can send (at most 16384 x 16384 pixels at 16 bits per pixel).");
+        ", which no camera can send (at most 16384 x 16384 pixels at 16 bits per pixel).");
 }
 
 std::string OutOfMemoryText(const ImageFormat& format)

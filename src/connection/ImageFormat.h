@@ -16,7 +16,7 @@ inline constexpr std::int64_t kMaxImageSide = 16384;
 inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{kMaxImageSide} * kMaxImageSide * 2;
 
 struct ImageFormat {
-    std::int64_t width = 0;      // as the camera reports them, not yet checked
+    std::int64_t width = 0; // as the camera reports them, not yet checked
     std::int64_t height = 0;
     std::int64_t pixelFormat = 0;
     int bytesPerPixel = 0;

@@ -28,8 +28,7 @@ KxAcquisitionStateManager::~KxAcquisitionStateManager() = default;
 
 namespace {
 
-template <typename ImplT>
-void Notify(KxAcquisitionStateManager* manager, ImplT& impl, int state)
+template<typename ImplT> void Notify(KxAcquisitionStateManager* manager, ImplT& impl, int state)
 {
     std::vector<KxAcquisitionStateEventSink*> targets;
     {
@@ -61,8 +60,8 @@ KxResult KxAcquisitionStateManager::Start()
 KxResult KxAcquisitionStateManager::Stop()
 {
     KxResult r = impl->device && impl->device->GetParameters()
-                     ? impl->device->GetParameters()->ExecuteCommand("AcquisitionStop")
-                     : KxResult(KxResult::NotConnected, "No device");
+        ? impl->device->GetParameters()->ExecuteCommand("AcquisitionStop")
+        : KxResult(KxResult::NotConnected, "No device");
     // The camera is idle as far as the program is concerned, even when the command could not reach it.
     if (impl->state.exchange(0) != 0)
         Notify(this, *impl, 0);

@@ -88,7 +88,7 @@ KxResult DeviceCore::Open()
     device = opened;
     interfaceAddress = localUsed;
     controlLostHandler = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost),
-                                               new std::shared_ptr<LinkState>(link), FreeLinkRef, GConnectFlags(0));
+        new std::shared_ptr<LinkState>(link), FreeLinkRef, GConnectFlags(0));
     {
         std::lock_guard lock(link->mutex);
         link->lostPending = false;
@@ -225,8 +225,8 @@ std::vector<AdapterInfo> ListAdapters()
         info.name = i->ifa_name;
         info.address = Ipv4ToText(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
         info.netmask = i->ifa_netmask
-                           ? Ipv4ToText(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr))
-                           : "255.255.255.255";
+            ? Ipv4ToText(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr))
+            : "255.255.255.255";
         adapters.push_back(std::move(info));
     }
     freeifaddrs(list);

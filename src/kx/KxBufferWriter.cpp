@@ -93,12 +93,8 @@ KxResult KxBufferWriter::Store(const KxBuffer& buffer, const KxString& path, int
     std::uint64_t written = 0;
     KxResult result;
     switch (format) {
-    case Bitmap:
-        result = StoreBitmap(buffer, path.GetUnicode(), written);
-        break;
-    default:
-        result = {KxResult::OutOfRange, "Unknown image file format " + std::to_string(format)};
-        break;
+    case Bitmap: result = StoreBitmap(buffer, path.GetUnicode(), written); break;
+    default: result = {KxResult::OutOfRange, "Unknown image file format " + std::to_string(format)}; break;
     }
     if (byteCount)
         *byteCount = result.IsOK() ? written : 0;

@@ -8,12 +8,12 @@ namespace {
 
 class PlainDevice final : public KxDevice {
 public:
-    explicit PlainDevice(std::unique_ptr<Impl> impl) : KxDevice(std::move(impl)) {}
+    explicit PlainDevice(std::unique_ptr<Impl> impl) : KxDevice(std::move(impl)) { }
 };
 
 class GevDevice final : public KxDeviceGEV {
 public:
-    explicit GevDevice(std::unique_ptr<Impl> impl) : KxDeviceGEV(std::move(impl)) {}
+    explicit GevDevice(std::unique_ptr<Impl> impl) : KxDeviceGEV(std::move(impl)) { }
 };
 
 } // namespace
@@ -47,7 +47,7 @@ KxDevice* KxDevice::CreateAndConnect(const KxDeviceInfo* info, KxResult* result)
     auto impl = std::make_unique<Impl>(core);
     impl->parameters.Build();
     KxDevice* device = core->type == KxDeviceInfo::GEV ? static_cast<KxDevice*>(new GevDevice(std::move(impl)))
-                                                        : new PlainDevice(std::move(impl));
+                                                       : new PlainDevice(std::move(impl));
     kx::RegisterDevice(core);
     device->impl->StartService(device);
     if (result)
@@ -60,7 +60,9 @@ void KxDevice::Free(KxDevice* device)
     delete device;
 }
 
-KxDevice::KxDevice(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+KxDevice::KxDevice(std::unique_ptr<Impl> impl) : impl(std::move(impl))
+{
+}
 
 KxDevice::~KxDevice()
 {

@@ -59,9 +59,10 @@ struct KxDeviceFinderWnd::Impl {
             const KxDeviceInfo& info = *found[i];
             auto* item = new QTreeWidgetItem(list);
             item->setText(0, info.GetType() == KxDeviceInfo::U3V ? "USB3 Vision" : "GigE Vision");
-            item->setText(1, info.GetType() == KxDeviceInfo::U3V
-                                 ? Q(static_cast<const KxDeviceInfoU3V&>(info).GetDeviceGUID())
-                                 : Q(info.GetAddress().IsEmpty() ? info.GetConnectionID() : info.GetAddress()));
+            item->setText(1,
+                info.GetType() == KxDeviceInfo::U3V
+                    ? Q(static_cast<const KxDeviceInfoU3V&>(info).GetDeviceGUID())
+                    : Q(info.GetAddress().IsEmpty() ? info.GetConnectionID() : info.GetAddress()));
             item->setText(2, Q(info.GetVendor()));
             item->setText(3, Q(info.GetModel()));
             item->setText(4, Q(info.GetManufacturerInfo()));
@@ -74,7 +75,9 @@ struct KxDeviceFinderWnd::Impl {
     }
 };
 
-KxDeviceFinderWnd::KxDeviceFinderWnd() : impl(std::make_unique<Impl>()) {}
+KxDeviceFinderWnd::KxDeviceFinderWnd() : impl(std::make_unique<Impl>())
+{
+}
 
 KxDeviceFinderWnd::~KxDeviceFinderWnd()
 {
@@ -100,9 +103,9 @@ QWidget* KxDeviceFinderWnd::CreateWidget(QWidget* parent)
     impl->list = new QTreeWidget(dialog);
     impl->list->setObjectName("devices");
     impl->list->setRootIsDecorated(false);
-    impl->list->setHeaderLabels({QObject::tr("Kind"), QObject::tr("Address"), QObject::tr("Vendor"), QObject::tr("Model"),
-                                 QObject::tr("Manufacturer information"), QObject::tr("Serial number"),
-                                 QObject::tr("Interface")});
+    impl->list->setHeaderLabels(
+        {QObject::tr("Kind"), QObject::tr("Address"), QObject::tr("Vendor"), QObject::tr("Model"),
+            QObject::tr("Manufacturer information"), QObject::tr("Serial number"), QObject::tr("Interface")});
     impl->list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(impl->list);
     impl->status = new QLabel(dialog);
@@ -119,8 +122,9 @@ QWidget* KxDeviceFinderWnd::CreateWidget(QWidget* parent)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(impl->list, &QTreeWidget::itemSelectionChanged, dialog,
-                     [d] { d->ok->setEnabled(!d->list->selectedItems().isEmpty()); });
-    QObject::connect(impl->list, &QTreeWidget::itemDoubleClicked, dialog, [dialog](QTreeWidgetItem*, int) { dialog->accept(); });
+        [d] { d->ok->setEnabled(!d->list->selectedItems().isEmpty()); });
+    QObject::connect(
+        impl->list, &QTreeWidget::itemDoubleClicked, dialog, [dialog](QTreeWidgetItem*, int) { dialog->accept(); });
     QObject::connect(dialog, &QObject::destroyed, dialog, [d] {
         d->list = nullptr;
         d->status = nullptr;
@@ -153,6 +157,7 @@ KxResult KxDeviceFinderWnd::ShowModal(QWidget* owner)
     const bool reachable = chosen->IsReachable();
     impl->selected = std::move(chosen);
     if (!reachable)
-        return {KxResult::InvalidSelection, "The camera is on a subnet that no network adapter of this computer reaches"};
+        return {
+            KxResult::InvalidSelection, "The camera is on a subnet that no network adapter of this computer reaches"};
     return KxResult::OK();
 }

@@ -5,8 +5,14 @@
 namespace {
 
 // Bootstrap registers of stream channel n: port (low 16 bits) and destination address.
-constexpr std::uint64_t StreamChannelPort(std::uint32_t channel) { return 0x0D00 + 0x40ull * channel; }
-constexpr std::uint64_t StreamChannelAddress(std::uint32_t channel) { return 0x0D18 + 0x40ull * channel; }
+constexpr std::uint64_t StreamChannelPort(std::uint32_t channel)
+{
+    return 0x0D00 + 0x40ull * channel;
+}
+constexpr std::uint64_t StreamChannelAddress(std::uint32_t channel)
+{
+    return 0x0D18 + 0x40ull * channel;
+}
 
 } // namespace
 
@@ -28,7 +34,7 @@ KxResult KxDeviceGEV::NegotiatePacketSize(std::uint32_t channel, std::uint32_t m
         // pointed at it: put back the destination of the open stream afterwards.
         guint32 port = 0, address = 0;
         const bool saved = arv_device_read_register(core.device, StreamChannelPort(channel), &port, nullptr) &&
-                           arv_device_read_register(core.device, StreamChannelAddress(channel), &address, nullptr);
+            arv_device_read_register(core.device, StreamChannelAddress(channel), &address, nullptr);
         arv_gv_device_auto_packet_size(gv, &error);
         if (saved) {
             arv_device_write_register(core.device, StreamChannelAddress(channel), address, nullptr);
@@ -70,8 +76,9 @@ KxResult KxDeviceGEV::SetStreamDestination(const KxString& address, std::uint16_
         return KxResult::OK(); // what the open stream wrote already
     // The open stream of this camera wrote its own destination; a second writer would steal its frames.
     if (core.openStreams > 0)
-        return {KxResult::Failed, "Stream channel " + std::to_string(channel) + " is bound to " + kx::Ipv4ToText(scda) +
-                                      ":" + std::to_string(scp & 0xFFFF) + " by the open stream"};
+        return {KxResult::Failed,
+            "Stream channel " + std::to_string(channel) + " is bound to " + kx::Ipv4ToText(scda) + ":" +
+                std::to_string(scp & 0xFFFF) + " by the open stream"};
     if (!arv_device_write_register(core.device, StreamChannelAddress(channel), wanted, &error) ||
         !arv_device_write_register(core.device, StreamChannelPort(channel), (scp & 0xFFFF0000u) | port, &error))
         return kx::FromError(error, "Stream destination", core.link.get());

@@ -7,8 +7,8 @@
 namespace {
 
 // Features that change on the camera's side without a write of ours.
-const char* const kPolledFeatures[] = {"PLC_Interrupt_FIFO0_IRQ_mask", "PlcEventQueueLutInputs", "Width", "Height",
-                                       "PixelFormat"};
+const char* const kPolledFeatures[] = {
+    "PLC_Interrupt_FIFO0_IRQ_mask", "PlcEventQueueLutInputs", "Width", "Height", "PixelFormat"};
 
 } // namespace
 
@@ -30,9 +30,9 @@ KxDevice::Impl::Impl(std::shared_ptr<kx::DeviceCore> c)
     communication.BeginCategory("Notifications");
     communication.AddInteger("ParameterPollInterval", 50, 10, 1000);
     communication.SetDescription("ParameterPollInterval", "Parameter poll interval",
-                                 "Milliseconds between reads of the features that change on their own");
+        "Milliseconds between reads of the features that change on their own");
     communication.SetDescription("LinkRecoveryInterval", "Link recovery interval",
-                                 "Milliseconds between attempts to reopen a camera whose link was lost");
+        "Milliseconds between attempts to reopen a camera whose link was lost");
     for (const char* name : kPolledFeatures)
         polled.emplace_back(name);
     // The heartbeat time-out is the camera's: a write goes on to its feature when it has one.

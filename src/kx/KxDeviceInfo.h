@@ -25,7 +25,7 @@ public:
     // Whether this computer can reach the camera (GigE Vision: same subnet as the answering interface).
     bool IsReachable() const { return reachable; }
 
-    KxDeviceInfo(int type, KxString connectionId) : type(type), connectionId(std::move(connectionId)) {}
+    KxDeviceInfo(int type, KxString connectionId) : type(type), connectionId(std::move(connectionId)) { }
     KxString vendor, model, serial, manufacturerInfo, userName, address, mac, interfaceAddress;
     bool reachable = true;
 

@@ -6,5 +6,5 @@
 
 class KxDeviceInfoGEV : public KxDeviceInfo {
 public:
-    explicit KxDeviceInfoGEV(KxString connectionId) : KxDeviceInfo(GEV, std::move(connectionId)) {}
+    explicit KxDeviceInfoGEV(KxString connectionId) : KxDeviceInfo(GEV, std::move(connectionId)) { }
 };

@@ -7,7 +7,9 @@
 class KxDeviceInfoU3V : public KxDeviceInfo {
 public:
     KxDeviceInfoU3V(KxString connectionId, KxString guid)
-        : KxDeviceInfo(U3V, std::move(connectionId)), guid(std::move(guid)) {}
+        : KxDeviceInfo(U3V, std::move(connectionId)), guid(std::move(guid))
+    {
+    }
     const KxString& GetDeviceGUID() const { return guid; }
 
 private:

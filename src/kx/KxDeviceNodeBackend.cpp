@@ -2,8 +2,7 @@
 
 namespace kx {
 
-template <typename F>
-KxResult DeviceNodeBackend::Call(const std::string& name, F f)
+template<typename F> KxResult DeviceNodeBackend::Call(const std::string& name, F f)
 {
     // A dead device fails at once, without waiting for the lock a reconnect may hold.
     if (!core->IsAlive())
@@ -18,8 +17,7 @@ KxResult DeviceNodeBackend::Call(const std::string& name, F f)
     return r;
 }
 
-template <typename F>
-KxResult DeviceNodeBackend::Write(const std::string& name, F f)
+template<typename F> KxResult DeviceNodeBackend::Write(const std::string& name, F f)
 {
     KxResult r = Call(name, f);
     if (r.IsOK() && onWritten)
@@ -43,7 +41,7 @@ ArvGcEnumeration* EnumNode(ArvDevice* device, const std::string& name, GError** 
     if (node && ARV_IS_GC_ENUMERATION(node))
         return ARV_GC_ENUMERATION(node);
     g_set_error(error, ARV_DEVICE_ERROR, node ? ARV_DEVICE_ERROR_WRONG_FEATURE : ARV_DEVICE_ERROR_FEATURE_NOT_FOUND,
-                "not an enumeration");
+        "not an enumeration");
     return nullptr;
 }
 
@@ -138,7 +136,8 @@ KxResult DeviceNodeBackend::SetEnumText(const std::string& name, const std::stri
     });
 }
 
-KxResult DeviceNodeBackend::GetEnumEntries(const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries)
+KxResult DeviceNodeBackend::GetEnumEntries(
+    const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries)
 {
     return Call(name, [&](ArvDevice* d, GError** e) {
         entries.clear();
@@ -148,8 +147,8 @@ KxResult DeviceNodeBackend::GetEnumEntries(const std::string& name, std::vector<
         for (const GSList* i = arv_gc_enumeration_get_entries(node); i; i = i->next) {
             auto* entry = ARV_GC_FEATURE_NODE(i->data);
             GError* local = nullptr;
-            const bool available = arv_gc_feature_node_is_available(entry, &local) &&
-                                   arv_gc_feature_node_is_implemented(entry, &local);
+            const bool available =
+                arv_gc_feature_node_is_available(entry, &local) && arv_gc_feature_node_is_implemented(entry, &local);
             if (local) {
                 g_clear_error(&local);
                 continue;

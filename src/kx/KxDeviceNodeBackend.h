@@ -14,7 +14,7 @@ namespace kx {
 // Device nodes on Aravis: every call takes the device lock and fails fast once the link is lost.
 class DeviceNodeBackend : public KxGenNodeBackend {
 public:
-    explicit DeviceNodeBackend(std::shared_ptr<DeviceCore> core) : core(std::move(core)) {}
+    explicit DeviceNodeBackend(std::shared_ptr<DeviceCore> core) : core(std::move(core)) { }
 
     KxResult GetInteger(const std::string& name, std::int64_t& value) override;
     KxResult SetInteger(const std::string& name, std::int64_t value) override;
@@ -26,7 +26,8 @@ public:
     KxResult GetEnumText(const std::string& name, std::string& text) override;
     KxResult SetEnum(const std::string& name, std::int64_t value) override;
     KxResult SetEnumText(const std::string& name, const std::string& text) override;
-    KxResult GetEnumEntries(const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries) override;
+    KxResult GetEnumEntries(
+        const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries) override;
     KxResult GetBoolean(const std::string& name, bool& value) override;
     KxResult SetBoolean(const std::string& name, bool value) override;
     KxResult GetString(const std::string& name, std::string& value) override;
@@ -41,10 +42,8 @@ public:
     std::function<void(const std::string&)> onWritten;
 
 private:
-    template <typename F>
-    KxResult Call(const std::string& name, F f);
-    template <typename F>
-    KxResult Write(const std::string& name, F f);
+    template<typename F> KxResult Call(const std::string& name, F f);
+    template<typename F> KxResult Write(const std::string& name, F f);
     ArvGcFeatureNode* FeatureNode(const std::string& name); // with the lock held
     std::shared_ptr<DeviceCore> core;
 };

@@ -34,7 +34,9 @@ KxGenType TypeOfNode(ArvGcNode* node)
 
 } // namespace
 
-DeviceParameterArray::DeviceParameterArray(DeviceCore& core, DeviceNodeBackend& backend) : core(core), backend(backend) {}
+DeviceParameterArray::DeviceParameterArray(DeviceCore& core, DeviceNodeBackend& backend) : core(core), backend(backend)
+{
+}
 
 void DeviceParameterArray::Build()
 {

@@ -61,7 +61,9 @@ private:
 
 } // namespace
 
-KxDisplayWnd::KxDisplayWnd() : impl(std::make_unique<Impl>()) {}
+KxDisplayWnd::KxDisplayWnd() : impl(std::make_unique<Impl>())
+{
+}
 
 KxDisplayWnd::~KxDisplayWnd()
 {
@@ -129,6 +131,6 @@ bool KxDisplayWnd::MapToImage(const QPoint& windowPoint, QPoint& imagePoint) con
     if (windowSize.isEmpty() || !QRect(QPoint(0, 0), windowSize).contains(windowPoint))
         return false;
     imagePoint = QPoint(int(std::int64_t(windowPoint.x()) * imageSize.width() / windowSize.width()),
-                        int(std::int64_t(windowPoint.y()) * imageSize.height() / windowSize.height()));
+        int(std::int64_t(windowPoint.y()) * imageSize.height() / windowSize.height()));
     return true;
 }

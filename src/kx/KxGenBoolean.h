@@ -4,7 +4,10 @@
 
 class KxGenBoolean : public KxGenParameter {
 public:
-    KxGenBoolean(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Boolean) {}
+    KxGenBoolean(KxGenNodeBackend* backend, std::string name)
+        : KxGenParameter(backend, std::move(name), KxGenType::Boolean)
+    {
+    }
     KxResult GetValue(bool& value) const;
     KxResult SetValue(bool value);
 };

@@ -55,9 +55,8 @@ struct KxGenBrowserWnd::Impl {
                 if (node->GetType() == KxGenType::Command) {
                     auto* button = new QPushButton(QObject::tr("Execute"), tree);
                     button->setObjectName(Q("execute:" + name));
-                    QObject::connect(button, &QPushButton::clicked, tree, [this, node] {
-                        Report(node, static_cast<KxGenCommand*>(node)->Execute());
-                    });
+                    QObject::connect(button, &QPushButton::clicked, tree,
+                        [this, node] { Report(node, static_cast<KxGenCommand*>(node)->Execute()); });
                     tree->setItemWidget(item, 1, button);
                 }
             }
@@ -101,20 +100,17 @@ struct KxGenBrowserWnd::Impl {
         switch (node->GetType()) {
         case KxGenType::Integer: {
             const qlonglong v = text.trimmed().toLongLong(&ok, 0);
-            return ok ? static_cast<KxGenInteger*>(node)->SetValue(v) : KxResult(KxResult::WrongType, "Enter an integer.");
+            return ok ? static_cast<KxGenInteger*>(node)->SetValue(v)
+                      : KxResult(KxResult::WrongType, "Enter an integer.");
         }
         case KxGenType::Float: {
             const double v = text.trimmed().toDouble(&ok);
             return ok ? static_cast<KxGenFloat*>(node)->SetValue(v) : KxResult(KxResult::WrongType, "Enter a number.");
         }
-        case KxGenType::Enum:
-            return static_cast<KxGenEnum*>(node)->SetValue(KxString(text.toStdString()));
-        case KxGenType::Boolean:
-            return static_cast<KxGenBoolean*>(node)->SetValue(text == "True");
-        case KxGenType::String:
-            return static_cast<KxGenString*>(node)->SetValue(KxString(text.toStdString()));
-        default:
-            return {KxResult::WrongType, "Not editable"};
+        case KxGenType::Enum: return static_cast<KxGenEnum*>(node)->SetValue(KxString(text.toStdString()));
+        case KxGenType::Boolean: return static_cast<KxGenBoolean*>(node)->SetValue(text == "True");
+        case KxGenType::String: return static_cast<KxGenString*>(node)->SetValue(KxString(text.toStdString()));
+        default: return {KxResult::WrongType, "Not editable"};
         }
     }
 
@@ -150,7 +146,7 @@ struct KxGenBrowserWnd::Impl {
             }
             combo->setCurrentText(Q(current));
             QObject::connect(combo, &QComboBox::activated, tree,
-                             [this, item, node, combo](int) { Finish(combo, item, node, combo->currentText()); });
+                [this, item, node, combo](int) { Finish(combo, item, node, combo->currentText()); });
             editor = combo;
             tree->setItemWidget(item, 1, combo);
             combo->setFocus();
@@ -158,7 +154,7 @@ struct KxGenBrowserWnd::Impl {
             auto* edit = new QLineEdit(Q(current), tree);
             edit->setObjectName("editor");
             QObject::connect(edit, &QLineEdit::editingFinished, tree,
-                             [this, item, node, edit] { Finish(edit, item, node, edit->text()); });
+                [this, item, node, edit] { Finish(edit, item, node, edit->text()); });
             editor = edit;
             tree->setItemWidget(item, 1, edit);
             edit->setFocus();
@@ -167,7 +163,9 @@ struct KxGenBrowserWnd::Impl {
     }
 };
 
-KxGenBrowserWnd::KxGenBrowserWnd() : impl(std::make_unique<Impl>()) {}
+KxGenBrowserWnd::KxGenBrowserWnd() : impl(std::make_unique<Impl>())
+{
+}
 
 KxGenBrowserWnd::~KxGenBrowserWnd()
 {
@@ -198,7 +196,8 @@ QWidget* KxGenBrowserWnd::CreateWidget(QWidget* parent)
     layout->addWidget(impl->status);
 
     Impl* d = impl.get();
-    QObject::connect(impl->tree, &QTreeWidget::itemDoubleClicked, window, [d](QTreeWidgetItem* item, int) { d->Edit(item); });
+    QObject::connect(
+        impl->tree, &QTreeWidget::itemDoubleClicked, window, [d](QTreeWidgetItem* item, int) { d->Edit(item); });
     auto* timer = new QTimer(window);
     QObject::connect(timer, &QTimer::timeout, window, [d] { d->RefreshValues(); });
     timer->start(kRefreshMs);

@@ -4,6 +4,9 @@
 
 class KxGenCommand : public KxGenParameter {
 public:
-    KxGenCommand(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Command) {}
+    KxGenCommand(KxGenNodeBackend* backend, std::string name)
+        : KxGenParameter(backend, std::move(name), KxGenType::Command)
+    {
+    }
     KxResult Execute();
 };

@@ -9,7 +9,9 @@
 
 class KxGenEnum : public KxGenParameter {
 public:
-    KxGenEnum(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Enum) {}
+    KxGenEnum(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Enum)
+    {
+    }
     KxResult GetValue(std::int64_t& value) const;
     KxResult GetValue(KxString& text) const;
     KxResult SetValue(std::int64_t value);

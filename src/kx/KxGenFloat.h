@@ -4,7 +4,9 @@
 
 class KxGenFloat : public KxGenParameter {
 public:
-    KxGenFloat(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Float) {}
+    KxGenFloat(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Float)
+    {
+    }
     KxResult GetValue(double& value) const;
     KxResult SetValue(double value);
     KxResult GetMin(double& value) const;

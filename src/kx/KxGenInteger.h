@@ -6,7 +6,10 @@
 
 class KxGenInteger : public KxGenParameter {
 public:
-    KxGenInteger(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::Integer) {}
+    KxGenInteger(KxGenNodeBackend* backend, std::string name)
+        : KxGenParameter(backend, std::move(name), KxGenType::Integer)
+    {
+    }
     KxResult GetValue(std::int64_t& value) const;
     KxResult SetValue(std::int64_t value);
     KxResult GetMin(std::int64_t& value) const;

@@ -24,7 +24,8 @@ public:
     virtual KxResult GetEnumText(const std::string& name, std::string& text) = 0;
     virtual KxResult SetEnum(const std::string& name, std::int64_t value) = 0;
     virtual KxResult SetEnumText(const std::string& name, const std::string& text) = 0;
-    virtual KxResult GetEnumEntries(const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries) = 0;
+    virtual KxResult GetEnumEntries(
+        const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries) = 0;
     virtual KxResult GetBoolean(const std::string& name, bool& value) = 0;
     virtual KxResult SetBoolean(const std::string& name, bool value) = 0;
     virtual KxResult GetString(const std::string& name, std::string& value) = 0;

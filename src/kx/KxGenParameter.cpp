@@ -18,10 +18,22 @@ KxResult KxGenParameter::GetName(KxString& out) const
     return KxResult::OK();
 }
 
-std::string KxGenParameter::GetDisplayName() const { return backend->GetDisplayName(name); }
-std::string KxGenParameter::GetToolTip() const { return backend->GetToolTip(name); }
-bool KxGenParameter::IsReadable() const { return backend->IsReadable(name); }
-bool KxGenParameter::IsWritable() const { return backend->IsWritable(name); }
+std::string KxGenParameter::GetDisplayName() const
+{
+    return backend->GetDisplayName(name);
+}
+std::string KxGenParameter::GetToolTip() const
+{
+    return backend->GetToolTip(name);
+}
+bool KxGenParameter::IsReadable() const
+{
+    return backend->IsReadable(name);
+}
+bool KxGenParameter::IsWritable() const
+{
+    return backend->IsWritable(name);
+}
 
 KxResult KxGenParameter::GetValueText(std::string& text) const
 {
@@ -44,8 +56,7 @@ KxResult KxGenParameter::GetValueText(std::string& text) const
         }
         return r;
     }
-    case KxGenType::Enum:
-        return backend->GetEnumText(name, text);
+    case KxGenType::Enum: return backend->GetEnumText(name, text);
     case KxGenType::Boolean: {
         bool v = false;
         r = backend->GetBoolean(name, v);
@@ -53,13 +64,9 @@ KxResult KxGenParameter::GetValueText(std::string& text) const
             text = v ? "True" : "False";
         return r;
     }
-    case KxGenType::String:
-        return backend->GetString(name, text);
-    case KxGenType::Command:
-        text.clear();
-        return KxResult::OK();
-    default:
-        return {KxResult::WrongType, "Node has no value"};
+    case KxGenType::String: return backend->GetString(name, text);
+    case KxGenType::Command: text.clear(); return KxResult::OK();
+    default: return {KxResult::WrongType, "Node has no value"};
     }
 }
 

@@ -54,7 +54,10 @@ KxGenParameter* KxGenParameterArray::FindMissing(const std::string&) const
     return nullptr;
 }
 
-KxGenParameter* KxGenParameterArray::Get(const KxString& name) const { return Find(name.GetUnicode()); }
+KxGenParameter* KxGenParameterArray::Get(const KxString& name) const
+{
+    return Find(name.GetUnicode());
+}
 
 KxGenParameter* KxGenParameterArray::Get(std::uint32_t index) const
 {
@@ -76,40 +79,100 @@ std::vector<KxGenParameterArray::Category> KxGenParameterArray::GetCategories() 
 
 namespace {
 
-template <typename T>
-T* OfType(KxGenParameter* node, KxGenType type)
+template<typename T> T* OfType(KxGenParameter* node, KxGenType type)
 {
     return node && node->GetType() == type ? static_cast<T*>(node) : nullptr;
 }
 
-KxResult Missing(const KxString& name) { return {KxResult::NotFound, "No node " + name.GetUnicode()}; }
+KxResult Missing(const KxString& name)
+{
+    return {KxResult::NotFound, "No node " + name.GetUnicode()};
+}
 
 } // namespace
 
-KxGenInteger* KxGenParameterArray::GetInteger(const KxString& name) const { return OfType<KxGenInteger>(Get(name), KxGenType::Integer); }
-KxGenFloat* KxGenParameterArray::GetFloat(const KxString& name) const { return OfType<KxGenFloat>(Get(name), KxGenType::Float); }
-KxGenEnum* KxGenParameterArray::GetEnum(const KxString& name) const { return OfType<KxGenEnum>(Get(name), KxGenType::Enum); }
-KxGenBoolean* KxGenParameterArray::GetBoolean(const KxString& name) const { return OfType<KxGenBoolean>(Get(name), KxGenType::Boolean); }
-KxGenString* KxGenParameterArray::GetString(const KxString& name) const { return OfType<KxGenString>(Get(name), KxGenType::String); }
-KxGenCommand* KxGenParameterArray::GetCommand(const KxString& name) const { return OfType<KxGenCommand>(Get(name), KxGenType::Command); }
+KxGenInteger* KxGenParameterArray::GetInteger(const KxString& name) const
+{
+    return OfType<KxGenInteger>(Get(name), KxGenType::Integer);
+}
+KxGenFloat* KxGenParameterArray::GetFloat(const KxString& name) const
+{
+    return OfType<KxGenFloat>(Get(name), KxGenType::Float);
+}
+KxGenEnum* KxGenParameterArray::GetEnum(const KxString& name) const
+{
+    return OfType<KxGenEnum>(Get(name), KxGenType::Enum);
+}
+KxGenBoolean* KxGenParameterArray::GetBoolean(const KxString& name) const
+{
+    return OfType<KxGenBoolean>(Get(name), KxGenType::Boolean);
+}
+KxGenString* KxGenParameterArray::GetString(const KxString& name) const
+{
+    return OfType<KxGenString>(Get(name), KxGenType::String);
+}
+KxGenCommand* KxGenParameterArray::GetCommand(const KxString& name) const
+{
+    return OfType<KxGenCommand>(Get(name), KxGenType::Command);
+}
 
 // A shortcut on a missing node fails with NotFound, on a node of another kind with WrongType.
-#define KX_SHORTCUT(getter, call)                                              \
-    auto* node = getter(name);                                                 \
-    if (!node)                                                                 \
-        return Get(name) ? KxResult(KxResult::WrongType, "Node " + name.GetUnicode() + " is of another kind") : Missing(name); \
+#define KX_SHORTCUT(getter, call)                                                                                      \
+    auto* node = getter(name);                                                                                         \
+    if (!node)                                                                                                         \
+        return Get(name) ? KxResult(KxResult::WrongType, "Node " + name.GetUnicode() + " is of another kind")          \
+                         : Missing(name);                                                                              \
     return node->call
 
-KxResult KxGenParameterArray::GetIntegerValue(const KxString& name, std::int64_t& value) const { KX_SHORTCUT(GetInteger, GetValue(value)); }
-KxResult KxGenParameterArray::SetIntegerValue(const KxString& name, std::int64_t value) { KX_SHORTCUT(GetInteger, SetValue(value)); }
-KxResult KxGenParameterArray::GetFloatValue(const KxString& name, double& value) const { KX_SHORTCUT(GetFloat, GetValue(value)); }
-KxResult KxGenParameterArray::SetFloatValue(const KxString& name, double value) { KX_SHORTCUT(GetFloat, SetValue(value)); }
-KxResult KxGenParameterArray::GetBooleanValue(const KxString& name, bool& value) const { KX_SHORTCUT(GetBoolean, GetValue(value)); }
-KxResult KxGenParameterArray::SetBooleanValue(const KxString& name, bool value) { KX_SHORTCUT(GetBoolean, SetValue(value)); }
-KxResult KxGenParameterArray::GetEnumValue(const KxString& name, std::int64_t& value) const { KX_SHORTCUT(GetEnum, GetValue(value)); }
-KxResult KxGenParameterArray::GetEnumValue(const KxString& name, KxString& text) const { KX_SHORTCUT(GetEnum, GetValue(text)); }
-KxResult KxGenParameterArray::SetEnumValue(const KxString& name, std::int64_t value) { KX_SHORTCUT(GetEnum, SetValue(value)); }
-KxResult KxGenParameterArray::SetEnumValue(const KxString& name, const KxString& text) { KX_SHORTCUT(GetEnum, SetValue(text)); }
-KxResult KxGenParameterArray::GetStringValue(const KxString& name, KxString& value) const { KX_SHORTCUT(GetString, GetValue(value)); }
-KxResult KxGenParameterArray::SetStringValue(const KxString& name, const KxString& value) { KX_SHORTCUT(GetString, SetValue(value)); }
-KxResult KxGenParameterArray::ExecuteCommand(const KxString& name) { KX_SHORTCUT(GetCommand, Execute()); }
+KxResult KxGenParameterArray::GetIntegerValue(const KxString& name, std::int64_t& value) const
+{
+    KX_SHORTCUT(GetInteger, GetValue(value));
+}
+KxResult KxGenParameterArray::SetIntegerValue(const KxString& name, std::int64_t value)
+{
+    KX_SHORTCUT(GetInteger, SetValue(value));
+}
+KxResult KxGenParameterArray::GetFloatValue(const KxString& name, double& value) const
+{
+    KX_SHORTCUT(GetFloat, GetValue(value));
+}
+KxResult KxGenParameterArray::SetFloatValue(const KxString& name, double value)
+{
+    KX_SHORTCUT(GetFloat, SetValue(value));
+}
+KxResult KxGenParameterArray::GetBooleanValue(const KxString& name, bool& value) const
+{
+    KX_SHORTCUT(GetBoolean, GetValue(value));
+}
+KxResult KxGenParameterArray::SetBooleanValue(const KxString& name, bool value)
+{
+    KX_SHORTCUT(GetBoolean, SetValue(value));
+}
+KxResult KxGenParameterArray::GetEnumValue(const KxString& name, std::int64_t& value) const
+{
+    KX_SHORTCUT(GetEnum, GetValue(value));
+}
+KxResult KxGenParameterArray::GetEnumValue(const KxString& name, KxString& text) const
+{
+    KX_SHORTCUT(GetEnum, GetValue(text));
+}
+KxResult KxGenParameterArray::SetEnumValue(const KxString& name, std::int64_t value)
+{
+    KX_SHORTCUT(GetEnum, SetValue(value));
+}
+KxResult KxGenParameterArray::SetEnumValue(const KxString& name, const KxString& text)
+{
+    KX_SHORTCUT(GetEnum, SetValue(text));
+}
+KxResult KxGenParameterArray::GetStringValue(const KxString& name, KxString& value) const
+{
+    KX_SHORTCUT(GetString, GetValue(value));
+}
+KxResult KxGenParameterArray::SetStringValue(const KxString& name, const KxString& value)
+{
+    KX_SHORTCUT(GetString, SetValue(value));
+}
+KxResult KxGenParameterArray::ExecuteCommand(const KxString& name)
+{
+    KX_SHORTCUT(GetCommand, Execute());
+}

@@ -1,6 +1,8 @@
 #include "kx/KxGenStateStack.h"
 
-KxGenStateStack::KxGenStateStack(KxGenParameterArray* parameters) : parameters(parameters) {}
+KxGenStateStack::KxGenStateStack(KxGenParameterArray* parameters) : parameters(parameters)
+{
+}
 
 KxGenStateStack::~KxGenStateStack()
 {
@@ -14,9 +16,9 @@ namespace {
 
 // Reads the node's current value, writes the new one, and remembers the old value when the
 // write went through.
-template <typename Value>
+template<typename Value>
 KxResult SetAndRemember(KxGenParameterArray* parameters, const KxString& name, const Value& value,
-                        std::vector<std::pair<std::string, std::int64_t>>& saved)
+    std::vector<std::pair<std::string, std::int64_t>>& saved)
 {
     if (!parameters)
         return {KxResult::Failed, "No node map"};

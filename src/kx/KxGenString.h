@@ -4,7 +4,10 @@
 
 class KxGenString : public KxGenParameter {
 public:
-    KxGenString(KxGenNodeBackend* backend, std::string name) : KxGenParameter(backend, std::move(name), KxGenType::String) {}
+    KxGenString(KxGenNodeBackend* backend, std::string name)
+        : KxGenParameter(backend, std::move(name), KxGenType::String)
+    {
+    }
     KxResult GetValue(KxString& value) const;
     KxResult SetValue(const KxString& value);
 };

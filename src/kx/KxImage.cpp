@@ -19,8 +19,8 @@ std::uint32_t KxImage::GetStride() const
     return width * BytesPerPixel(pixelType) + padding;
 }
 
-KxResult KxImage::Alloc(std::uint32_t newWidth, std::uint32_t newHeight, std::uint32_t newPixelType,
-                        std::uint32_t newPadding)
+KxResult KxImage::Alloc(
+    std::uint32_t newWidth, std::uint32_t newHeight, std::uint32_t newPixelType, std::uint32_t newPadding)
 {
     const std::uint32_t bpp = BytesPerPixel(newPixelType);
     if (bpp == 0)

@@ -26,7 +26,7 @@ public:
 
 private:
     friend class KxBuffer;
-    explicit KxImage(KxBuffer* owner) : owner(owner) {}
+    explicit KxImage(KxBuffer* owner) : owner(owner) { }
     KxBuffer* owner;
     std::uint32_t width = 0, height = 0, pixelType = 0, padding = 0;
 };

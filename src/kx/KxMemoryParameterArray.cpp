@@ -41,8 +41,7 @@ public:
         return KxResult::OK();
     }
 
-    template <typename F>
-    KxResult Read(const std::string& name, KxGenType type, F f)
+    template<typename F> KxResult Read(const std::string& name, KxGenType type, F f)
     {
         std::lock_guard lock(mutex);
         Entry* e = nullptr;
@@ -54,8 +53,7 @@ public:
         return f(*e);
     }
 
-    template <typename F>
-    KxResult Write(const std::string& name, KxGenType type, F f)
+    template<typename F> KxResult Write(const std::string& name, KxGenType type, F f)
     {
         std::function<void(const std::string&)> obs;
         {
@@ -99,11 +97,18 @@ public:
     }
     KxResult GetIntegerBounds(const std::string& name, std::int64_t& min, std::int64_t& max) override
     {
-        return Read(name, KxGenType::Integer, [&](Entry& e) { min = e.intMin; max = e.intMax; return KxResult::OK(); });
+        return Read(name, KxGenType::Integer, [&](Entry& e) {
+            min = e.intMin;
+            max = e.intMax;
+            return KxResult::OK();
+        });
     }
     KxResult GetFloat(const std::string& name, double& value) override
     {
-        return Read(name, KxGenType::Float, [&](Entry& e) { value = e.floatValue; return KxResult::OK(); });
+        return Read(name, KxGenType::Float, [&](Entry& e) {
+            value = e.floatValue;
+            return KxResult::OK();
+        });
     }
     KxResult SetFloat(const std::string& name, double value) override
     {
@@ -116,11 +121,18 @@ public:
     }
     KxResult GetFloatBounds(const std::string& name, double& min, double& max) override
     {
-        return Read(name, KxGenType::Float, [&](Entry& e) { min = e.floatMin; max = e.floatMax; return KxResult::OK(); });
+        return Read(name, KxGenType::Float, [&](Entry& e) {
+            min = e.floatMin;
+            max = e.floatMax;
+            return KxResult::OK();
+        });
     }
     KxResult GetEnum(const std::string& name, std::int64_t& value) override
     {
-        return Read(name, KxGenType::Enum, [&](Entry& e) { value = e.intValue; return KxResult::OK(); });
+        return Read(name, KxGenType::Enum, [&](Entry& e) {
+            value = e.intValue;
+            return KxResult::OK();
+        });
     }
     KxResult GetEnumText(const std::string& name, std::string& text) override
     {
@@ -155,30 +167,49 @@ public:
             return KxResult(KxResult::OutOfRange, name + ": no entry " + text);
         });
     }
-    KxResult GetEnumEntries(const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries) override
+    KxResult GetEnumEntries(
+        const std::string& name, std::vector<std::pair<std::string, std::int64_t>>& entries) override
     {
-        return Read(name, KxGenType::Enum, [&](Entry& e) { entries = e.entries; return KxResult::OK(); });
+        return Read(name, KxGenType::Enum, [&](Entry& e) {
+            entries = e.entries;
+            return KxResult::OK();
+        });
     }
     KxResult GetBoolean(const std::string& name, bool& value) override
     {
-        return Read(name, KxGenType::Boolean, [&](Entry& e) { value = e.boolValue; return KxResult::OK(); });
+        return Read(name, KxGenType::Boolean, [&](Entry& e) {
+            value = e.boolValue;
+            return KxResult::OK();
+        });
     }
     KxResult SetBoolean(const std::string& name, bool value) override
     {
-        return Write(name, KxGenType::Boolean, [&](Entry& e) { e.boolValue = value; return KxResult::OK(); });
+        return Write(name, KxGenType::Boolean, [&](Entry& e) {
+            e.boolValue = value;
+            return KxResult::OK();
+        });
     }
     KxResult GetString(const std::string& name, std::string& value) override
     {
-        return Read(name, KxGenType::String, [&](Entry& e) { value = e.stringValue; return KxResult::OK(); });
+        return Read(name, KxGenType::String, [&](Entry& e) {
+            value = e.stringValue;
+            return KxResult::OK();
+        });
     }
     KxResult SetString(const std::string& name, const std::string& value) override
     {
-        return Write(name, KxGenType::String, [&](Entry& e) { e.stringValue = value; return KxResult::OK(); });
+        return Write(name, KxGenType::String, [&](Entry& e) {
+            e.stringValue = value;
+            return KxResult::OK();
+        });
     }
     KxResult Execute(const std::string& name) override
     {
         std::function<void()> action;
-        KxResult r = Write(name, KxGenType::Command, [&](Entry& e) { action = e.action; return KxResult::OK(); });
+        KxResult r = Write(name, KxGenType::Command, [&](Entry& e) {
+            action = e.action;
+            return KxResult::OK();
+        });
         // The action runs outside the lock: it may use the map.
         if (r.IsOK() && action)
             action();
@@ -209,8 +240,7 @@ public:
         return it == nodes.end() ? std::string() : it->second.toolTip;
     }
 
-    template <typename F>
-    bool Change(const std::string& name, KxGenType type, F f)
+    template<typename F> bool Change(const std::string& name, KxGenType type, F f)
     {
         {
             std::lock_guard lock(mutex);
@@ -231,32 +261,35 @@ KxMemoryParameterArray::KxMemoryParameterArray() : backend(std::make_unique<Back
 
 KxMemoryParameterArray::~KxMemoryParameterArray() = default;
 
-void KxMemoryParameterArray::BeginCategory(const std::string& name) { category = name; }
+void KxMemoryParameterArray::BeginCategory(const std::string& name)
+{
+    category = name;
+}
 
 namespace {
 
-template <typename T>
-T* Added(KxGenParameter* node)
+template<typename T> T* Added(KxGenParameter* node)
 {
     return static_cast<T*>(node);
 }
 
 } // namespace
 
-#define KX_ADD(Type, kind, init)                                         \
-    {                                                                    \
-        std::lock_guard lock(backend->mutex);                            \
-        if (backend->nodes.count(name))                                  \
-            return nullptr;                                              \
-        Entry e;                                                         \
-        e.type = KxGenType::kind;                                        \
-        init;                                                            \
-        backend->nodes.emplace(name, std::move(e));                      \
-    }                                                                    \
-    AddToCategory(category, name);                                       \
+#define KX_ADD(Type, kind, init)                                                                                       \
+    {                                                                                                                  \
+        std::lock_guard lock(backend->mutex);                                                                          \
+        if (backend->nodes.count(name))                                                                                \
+            return nullptr;                                                                                            \
+        Entry e;                                                                                                       \
+        e.type = KxGenType::kind;                                                                                      \
+        init;                                                                                                          \
+        backend->nodes.emplace(name, std::move(e));                                                                    \
+    }                                                                                                                  \
+    AddToCategory(category, name);                                                                                     \
     return Added<Type>(AddNode(backend.get(), name, KxGenType::kind))
 
-KxGenInteger* KxMemoryParameterArray::AddInteger(const std::string& name, std::int64_t value, std::int64_t min, std::int64_t max)
+KxGenInteger* KxMemoryParameterArray::AddInteger(
+    const std::string& name, std::int64_t value, std::int64_t min, std::int64_t max)
 {
     KX_ADD(KxGenInteger, Integer, (e.intValue = value, e.intMin = min, e.intMax = max));
 }
@@ -264,9 +297,8 @@ KxGenFloat* KxMemoryParameterArray::AddFloat(const std::string& name, double val
 {
     KX_ADD(KxGenFloat, Float, (e.floatValue = value, e.floatMin = min, e.floatMax = max));
 }
-KxGenEnum* KxMemoryParameterArray::AddEnum(const std::string& name,
-                                           const std::vector<std::pair<std::string, std::int64_t>>& entries,
-                                           std::int64_t value)
+KxGenEnum* KxMemoryParameterArray::AddEnum(
+    const std::string& name, const std::vector<std::pair<std::string, std::int64_t>>& entries, std::int64_t value)
 {
     KX_ADD(KxGenEnum, Enum, (e.entries = entries, e.intValue = value));
 }
@@ -293,7 +325,8 @@ void KxMemoryParameterArray::SetAccess(const std::string& name, bool readable, b
     }
 }
 
-void KxMemoryParameterArray::SetDescription(const std::string& name, const std::string& displayName, const std::string& toolTip)
+void KxMemoryParameterArray::SetDescription(
+    const std::string& name, const std::string& displayName, const std::string& toolTip)
 {
     std::lock_guard lock(backend->mutex);
     auto it = backend->nodes.find(name);

@@ -19,8 +19,8 @@ public:
     void BeginCategory(const std::string& category);
     KxGenInteger* AddInteger(const std::string& name, std::int64_t value, std::int64_t min, std::int64_t max);
     KxGenFloat* AddFloat(const std::string& name, double value, double min, double max);
-    KxGenEnum* AddEnum(const std::string& name, const std::vector<std::pair<std::string, std::int64_t>>& entries,
-                       std::int64_t value);
+    KxGenEnum* AddEnum(
+        const std::string& name, const std::vector<std::pair<std::string, std::int64_t>>& entries, std::int64_t value);
     KxGenBoolean* AddBoolean(const std::string& name, bool value);
     KxGenString* AddString(const std::string& name, const std::string& value);
     KxGenCommand* AddCommand(const std::string& name, std::function<void()> action = {});

@@ -2,10 +2,10 @@
 
 #include "kx/KxSystem.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
 #include <linux/if_ether.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <utility>
 

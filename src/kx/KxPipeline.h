@@ -30,7 +30,8 @@ public:
     // Waits up to `timeoutMs` for the next buffer. The returned result tells whether a buffer was
     // obtained (then *buffer is set and must be released); `operationResult` tells whether that
     // frame is complete (OK) or broken (InvalidFrame).
-    virtual KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr);
+    virtual KxResult RetrieveNextBuffer(
+        KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr);
     virtual KxResult ReleaseBuffer(KxBuffer* buffer);
 
 protected:

@@ -10,20 +10,20 @@ class KxResult {
 public:
     enum Code : int {
         Ok = 0,
-        InvalidSelection = 1,   // device finder: a camera that this computer cannot reach
-        Failed = 2,             // generic failure
-        NotFound = 3,           // no such node, device or buffer
-        WrongType = 4,          // node of another kind
-        OutOfRange = 5,         // value refused by the node's range
-        AccessDenied = 6,       // node not writable / readable now
-        Timeout = 7,            // nothing arrived in time
-        NotConnected = 8,       // device not connected or link lost
-        Cancelled = 9,          // the operator closed a window without choosing
-        InvalidFrame = 10,      // a frame arrived incomplete or broken
+        InvalidSelection = 1, // device finder: a camera that this computer cannot reach
+        Failed = 2,           // generic failure
+        NotFound = 3,         // no such node, device or buffer
+        WrongType = 4,        // node of another kind
+        OutOfRange = 5,       // value refused by the node's range
+        AccessDenied = 6,     // node not writable / readable now
+        Timeout = 7,          // nothing arrived in time
+        NotConnected = 8,     // device not connected or link lost
+        Cancelled = 9,        // the operator closed a window without choosing
+        InvalidFrame = 10,    // a frame arrived incomplete or broken
     };
 
     KxResult() = default;
-    KxResult(int code, std::string text = {}) : code(code), text(std::move(text)) {}
+    KxResult(int code, std::string text = {}) : code(code), text(std::move(text)) { }
     static KxResult OK() { return {}; }
 
     bool IsOK() const { return code == Ok; }
@@ -33,7 +33,7 @@ public:
     KxString GetCodeString() const;
     // Says at the call site that the outcome does not matter there: a feature write whose failure
     // changes nothing for the program (a missing or refused feature is simply skipped).
-    void Ignore() const {}
+    void Ignore() const { }
 
 private:
     int code = Ok;

@@ -11,12 +11,12 @@ namespace {
 
 class PlainStream final : public KxStream {
 public:
-    explicit PlainStream(std::unique_ptr<Impl> impl) : KxStream(std::move(impl)) {}
+    explicit PlainStream(std::unique_ptr<Impl> impl) : KxStream(std::move(impl)) { }
 };
 
 class GevStream final : public KxStreamGEV {
 public:
-    explicit GevStream(std::unique_ptr<Impl> impl) : KxStreamGEV(std::move(impl)) {}
+    explicit GevStream(std::unique_ptr<Impl> impl) : KxStreamGEV(std::move(impl)) { }
 };
 
 // Statistics of the stream: our node name and Aravis's counter.
@@ -119,7 +119,8 @@ KxStream* KxStream::CreateAndOpen(const KxString& connectionId, KxResult* result
             if (ARV_IS_GV_DEVICE(core->device)) {
                 GSocketAddress* local = arv_gv_device_get_interface_address(ARV_GV_DEVICE(core->device));
                 if (local && G_IS_INET_SOCKET_ADDRESS(local)) {
-                    gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(local)));
+                    gchar* text =
+                        g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(local)));
                     impl->localAddress = text ? text : "";
                     g_free(text);
                 }
@@ -135,9 +136,9 @@ KxStream* KxStream::CreateAndOpen(const KxString& connectionId, KxResult* result
         const std::int64_t rmem = ReadRmemMax();
         if (rmem >= 0 && rmem < payload)
             sys::DebugOutput("Warning: the kernel's socket receive buffer limit (net.core.rmem_max = " +
-                             std::to_string(rmem) + " bytes) is smaller than one frame (" + std::to_string(payload) +
-                             " bytes); frames will be lost. Raise it with sysctl -w net.core.rmem_max=" +
-                             std::to_string(payload * 4));
+                std::to_string(rmem) + " bytes) is smaller than one frame (" + std::to_string(payload) +
+                " bytes); frames will be lost. Raise it with sysctl -w net.core.rmem_max=" +
+                std::to_string(payload * 4));
     }
 
     Impl* raw = impl.get();
@@ -162,7 +163,8 @@ KxStream* KxStream::CreateAndOpen(const KxString& connectionId, KxResult* result
         raw->baseline = std::move(now);
     });
 
-    KxStream* s = core->type == 0 ? static_cast<KxStream*>(new GevStream(std::move(impl))) : new PlainStream(std::move(impl));
+    KxStream* s =
+        core->type == 0 ? static_cast<KxStream*>(new GevStream(std::move(impl))) : new PlainStream(std::move(impl));
     if (result)
         *result = KxResult::OK();
     return s;
@@ -173,7 +175,9 @@ void KxStream::Free(KxStream* stream)
     delete stream;
 }
 
-KxStream::KxStream(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+KxStream::KxStream(std::unique_ptr<Impl> impl) : impl(std::move(impl))
+{
+}
 KxStream::~KxStream() = default;
 
 bool KxStream::IsOpen() const

@@ -41,7 +41,8 @@ public:
         if (arv_buffer_get_payload_type(arv) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE ||
             arv_buffer_get_payload_type(arv) == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA) {
             const gint w = arv_buffer_get_image_width(arv), h = arv_buffer_get_image_height(arv);
-            SetImage(std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0)), arv_buffer_get_image_pixel_format(arv));
+            SetImage(
+                std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0)), arv_buffer_get_image_pixel_format(arv));
         }
     }
 
@@ -56,9 +57,9 @@ struct KxStreamPipeline::Impl {
     // Guards every member below.
     mutable std::mutex mutex;
     bool started = false;
-    std::vector<std::unique_ptr<PipelineBuffer>> buffers;  // the current set
-    std::set<PipelineBuffer*> outstanding;                  // retrieved, not released yet
-    std::vector<std::unique_ptr<PipelineBuffer>> retired;   // older sets still held by the caller
+    std::vector<std::unique_ptr<PipelineBuffer>> buffers; // the current set
+    std::set<PipelineBuffer*> outstanding;                // retrieved, not released yet
+    std::vector<std::unique_ptr<PipelineBuffer>> retired; // older sets still held by the caller
 
     KxStream::Impl* StreamImpl() const { return stream ? stream->GetImpl() : nullptr; }
     bool IsCurrent(PipelineBuffer* b) const
@@ -106,7 +107,7 @@ KxResult KxStreamPipeline::Start()
 
     // A new size or count takes a new set of buffers; those the caller still holds retire.
     const bool reshape = impl->buffers.size() != bufferCount ||
-                         (!impl->buffers.empty() && impl->buffers.front()->GetSize() != bufferSize);
+        (!impl->buffers.empty() && impl->buffers.front()->GetSize() != bufferSize);
     if (reshape) {
         for (auto& b : impl->buffers)
             if (impl->outstanding.count(b.get()))
@@ -218,7 +219,8 @@ KxResult KxStreamPipeline::RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t t
             std::shared_lock use(s->useMutex);
             if (!s->stream)
                 return {KxResult::Failed, "Stream closed"};
-            b = slice > 0 ? arv_stream_timeout_pop_buffer(s->stream, guint64(slice)) : arv_stream_try_pop_buffer(s->stream);
+            b = slice > 0 ? arv_stream_timeout_pop_buffer(s->stream, guint64(slice))
+                          : arv_stream_try_pop_buffer(s->stream);
         }
         if (b) {
             auto* pb = static_cast<PipelineBuffer*>(const_cast<void*>(arv_buffer_get_user_data(b)));
@@ -234,8 +236,8 @@ KxResult KxStreamPipeline::RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t t
             if (operationResult) {
                 const ArvBufferStatus status = arv_buffer_get_status(b);
                 *operationResult = status == ARV_BUFFER_STATUS_SUCCESS
-                                       ? KxResult::OK()
-                                       : KxResult(KxResult::InvalidFrame, "Broken frame (status " + std::to_string(int(status)) + ")");
+                    ? KxResult::OK()
+                    : KxResult(KxResult::InvalidFrame, "Broken frame (status " + std::to_string(int(status)) + ")");
             }
             return KxResult::OK();
         }

@@ -16,7 +16,8 @@ public:
     KxResult Stop() override;
     bool IsStarted() const override;
     KxResult Reset() override;
-    KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr) override;
+    KxResult RetrieveNextBuffer(
+        KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr) override;
     KxResult ReleaseBuffer(KxBuffer* buffer) override;
 
 private:

@@ -6,8 +6,8 @@
 class KxString {
 public:
     KxString() = default;
-    KxString(const char* text) : text(text ? text : "") {}
-    KxString(std::string text) : text(std::move(text)) {}
+    KxString(const char* text) : text(text ? text : "") { }
+    KxString(std::string text) : text(std::move(text)) { }
     // The text (UTF-8). Named after the wide-character accessor of the layer's interface.
     const std::string& GetUnicode() const { return text; }
     const char* c_str() const { return text.c_str(); }

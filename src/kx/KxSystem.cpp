@@ -41,7 +41,8 @@ KxResult KxSystem::Find()
             info->reachable = false;
             for (std::size_t k = 0; k < networkCount; ++k) {
                 const KxNetworkAdapter* adapter = interfaces[k]->GetNetworkAdapter();
-                if (kx::SameSubnet(adapter->GetIPAddress().GetUnicode(), address, adapter->GetSubnetMask().GetUnicode())) {
+                if (kx::SameSubnet(
+                        adapter->GetIPAddress().GetUnicode(), address, adapter->GetSubnetMask().GetUnicode())) {
                     owner = interfaces[k].get();
                     info->interfaceAddress = adapter->GetIPAddress();
                     info->reachable = true;
@@ -94,6 +95,6 @@ std::vector<const KxDeviceInfo*> KxSystem::GetDevices() const
 
 KxString KxSystem::GetVersion()
 {
-    return KxString("Aravis " + std::to_string(arv_get_major_version()) + "." + std::to_string(arv_get_minor_version()) +
-                    "." + std::to_string(arv_get_micro_version()));
+    return KxString("Aravis " + std::to_string(arv_get_major_version()) + "." +
+        std::to_string(arv_get_minor_version()) + "." + std::to_string(arv_get_micro_version()));
 }

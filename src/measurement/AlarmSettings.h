@@ -5,14 +5,14 @@
 #include <cstdint>
 
 struct AlarmSettings {
-    bool active = false;             // armed
-    int function = 0;                // 0 centre spot, 1 measurement area
-    int result = 0;                  // area: 0 average, 1 minimum, 2 maximum; spot: 0
-    int condition = 0;               // 0 above, 1 below
+    bool active = false;              // armed
+    int function = 0;                 // 0 centre spot, 1 measurement area
+    int result = 0;                   // area: 0 average, 1 minimum, 2 maximum; spot: 0
+    int condition = 0;                // 0 above, 1 below
     std::uint32_t pulseTimeMs = 2000; // how long the digital output stays on
-    int digitalOutput = 0;           // 0 none, 1 output 1, 2 output 2
+    int digitalOutput = 0;            // 0 none, 1 output 1, 2 output 2
     double thresholdCelsius = 25.0;
-    int flash = 0;                   // flash the status button while the alarm is on
+    int flash = 0; // flash the status button while the alarm is on
     bool operator==(const AlarmSettings&) const = default;
 };
 

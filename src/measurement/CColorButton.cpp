@@ -16,27 +16,37 @@ constexpr int kCaptionLength = 511;
 constexpr int kFocusInset = 4;
 
 // Lines include their start and exclude their end point, as the desktop's line drawing does.
-void HorizontalLine(QPainter& painter, int x0, int x1, int y, const QColor& colour) {
+void HorizontalLine(QPainter& painter, int x0, int x1, int y, const QColor& colour)
+{
     if (x1 > x0) {
         painter.fillRect(QRect(x0, y, x1 - x0, 1), colour);
     }
 }
 
-void VerticalLine(QPainter& painter, int x, int y0, int y1, const QColor& colour) {
+void VerticalLine(QPainter& painter, int x, int y0, int y1, const QColor& colour)
+{
     if (y1 > y0) {
         painter.fillRect(QRect(x, y0, 1, y1 - y0), colour);
     }
 }
 
-QColor Grey(int level) { return QColor(level, level, level); }
+QColor Grey(int level)
+{
+    return QColor(level, level, level);
+}
 
 } // namespace
 
-CColorButton::CColorButton(QWidget* parent) : QPushButton(parent) {}
+CColorButton::CColorButton(QWidget* parent) : QPushButton(parent)
+{
+}
 
-CColorButton::CColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+CColorButton::CColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+}
 
-template <typename F> void CColorButton::OnWindowThread(F&& change) {
+template<typename F> void CColorButton::OnWindowThread(F&& change)
+{
     if (QThread::currentThread() == thread()) {
         change();
         update();
@@ -52,23 +62,28 @@ template <typename F> void CColorButton::OnWindowThread(F&& change) {
         Qt::QueuedConnection);
 }
 
-void CColorButton::SetTextColour(const QColor& colour) {
+void CColorButton::SetTextColour(const QColor& colour)
+{
     OnWindowThread([this, colour] { textColour = colour; });
 }
 
-void CColorButton::SetBackgroundColour(const QColor& colour) {
+void CColorButton::SetBackgroundColour(const QColor& colour)
+{
     OnWindowThread([this, colour] { backgroundColour = colour; });
 }
 
-void CColorButton::SetDisabledTextColour(const QColor& colour) {
+void CColorButton::SetDisabledTextColour(const QColor& colour)
+{
     OnWindowThread([this, colour] { disabledTextColour = colour; });
 }
 
-void CColorButton::SetBevelWidth(int width) {
+void CColorButton::SetBevelWidth(int width)
+{
     OnWindowThread([this, width] { bevelWidth = width; });
 }
 
-void CColorButton::paintEvent(QPaintEvent*) {
+void CColorButton::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     ItemState state;
     state.focus = hasFocus();
@@ -77,7 +92,8 @@ void CColorButton::paintEvent(QPaintEvent*) {
     DrawItem(painter, rect(), state);
 }
 
-void CColorButton::DrawItem(QPainter& painter, const QRect& item, const ItemState& state) const {
+void CColorButton::DrawItem(QPainter& painter, const QRect& item, const ItemState& state) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(font());
@@ -102,13 +118,14 @@ void CColorButton::DrawItem(QPainter& painter, const QRect& item, const ItemStat
     painter.restore();
 }
 
-void CColorButton::DrawCaption(QPainter& painter, const QRect& rect, const QColor& colour,
-                               const QString& caption) const {
+void CColorButton::DrawCaption(QPainter& painter, const QRect& rect, const QColor& colour, const QString& caption) const
+{
     painter.setPen(colour);
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, caption);
 }
 
-void CColorButton::DrawFrame(QPainter& painter, const QRect& rect, int width) {
+void CColorButton::DrawFrame(QPainter& painter, const QRect& rect, int width)
+{
     const long long layers = std::llabs(static_cast<long long>(width));
     // Beyond the larger side of the rectangle no layer draws anything any more.
     const long long drawn = std::min<long long>(layers, std::max(rect.width(), rect.height()));
@@ -139,11 +156,12 @@ void CColorButton::DrawFrame(QPainter& painter, const QRect& rect, int width) {
     }
 }
 
-void CColorButton::DrawFocusRect(QPainter& painter, const QRect& rect) {
+void CColorButton::DrawFocusRect(QPainter& painter, const QRect& rect)
+{
     const int left = rect.left();
     const int top = rect.top();
-    const int right = rect.left() + rect.width();   // exclusive
-    const int bottom = rect.top() + rect.height();  // exclusive
+    const int right = rect.left() + rect.width();  // exclusive
+    const int bottom = rect.top() + rect.height(); // exclusive
     if (right <= left || bottom <= top) {
         return;
     }

@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    template <typename F> void OnWindowThread(F&& change);
+    template<typename F> void OnWindowThread(F&& change);
     void DrawCaption(QPainter& painter, const QRect& rect, const QColor& colour, const QString& caption) const;
 
     QColor textColour{1, 1, 1};

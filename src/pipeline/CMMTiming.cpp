@@ -29,6 +29,7 @@ void CMMTiming::StampAt(std::uint32_t now, sys::WallClock (*readWallClock)())
     const std::uint32_t elapsed = e - baseTick;
     stampSeconds = static_cast<std::uint64_t>(baseTime.seconds) + elapsed / 1000;
     stampTimezone = baseTime.timezoneMinutesWest;
-    if (baseTime.dstFlag != 0) stampSeconds += 3600;
+    if (baseTime.dstFlag != 0)
+        stampSeconds += 3600;
     stampMilliseconds = elapsed % 1000;
 }

@@ -18,8 +18,8 @@ public:
     // again from `now` and `readWallClock`.
     void StampAt(std::uint32_t now, sys::WallClock (*readWallClock)());
 
-    std::uint32_t baseTick = 0;   // timer value at the base reading
-    sys::WallClock baseTime;      // wall clock at baseTick
+    std::uint32_t baseTick = 0; // timer value at the base reading
+    sys::WallClock baseTime;    // wall clock at baseTick
     std::uint64_t stampSeconds = 0;
     std::uint32_t stampMilliseconds = 0;
     std::int16_t stampTimezone = 0; // minutes west of UTC

@@ -19,16 +19,17 @@ RangeBounds InitialRangeBounds(int family)
 
 std::optional<RangeBounds> RangeBoundsFor(int family, int irFormat)
 {
-    if (family == 2) return RangeBounds{500, 65535};
-    if (family == 3) return RangeBounds{0, 65535};
+    if (family == 2)
+        return RangeBounds{500, 65535};
+    if (family == 3)
+        return RangeBounds{0, 65535};
     switch (irFormat) {
     case 0: // raw signal
     case 2: // temperature-linear, 0.01 K per count
         return RangeBounds{3000, 62000};
     case 1: // temperature-linear, 0.1 K per count
         return RangeBounds{2000, 62000};
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -37,6 +37,9 @@ struct FrameStatus {
 FrameStatus DecodeFrameStatus(const std::uint8_t* block);
 
 // Whether the frames of this family carry the status block.
-inline bool FamilyHasTrailer(int family) { return family != 2; }
+inline bool FamilyHasTrailer(int family)
+{
+    return family != 2;
+}
 
 } // namespace pipeline

@@ -35,15 +35,18 @@ bool HasAvx512Map()
 namespace {
 
 // The scalar rule for the values the vector loop leaves over.
-void RangeTail(const std::uint16_t* v, std::size_t from, std::size_t count, RangeBounds b, std::uint16_t& lo, std::uint16_t& hi)
+void RangeTail(
+    const std::uint16_t* v, std::size_t from, std::size_t count, RangeBounds b, std::uint16_t& lo, std::uint16_t& hi)
 {
     for (std::size_t i = from; i < count; ++i) {
-        if (v[i] > b.lower && v[i] < lo) lo = v[i];
-        if (v[i] < b.upper && v[i] > hi) hi = v[i];
+        if (v[i] > b.lower && v[i] < lo)
+            lo = v[i];
+        if (v[i] < b.upper && v[i] > hi)
+            hi = v[i];
     }
 }
 
-template <std::size_t N>
+template<std::size_t N>
 void Reduce(const std::uint16_t (&los)[N], const std::uint16_t (&his)[N], std::uint16_t& lo, std::uint16_t& hi)
 {
     lo = *std::min_element(los, los + N);
@@ -77,13 +80,16 @@ __attribute__((target("avx2"))) DisplayRange RangeAvx2(const std::uint16_t* v, s
     std::uint16_t lowOffset, highOffset;
     Reduce(los, his, lowOffset, highOffset);
     DisplayRange r{65535, 0};
-    if (int{lowOffset} <= 65534 - int{b.lower}) r.min = static_cast<std::uint16_t>(lowOffset + b.lower + 1);
-    if (int{highOffset} >= 65536 - int{b.upper}) r.max = static_cast<std::uint16_t>(highOffset + b.upper);
+    if (int{lowOffset} <= 65534 - int{b.lower})
+        r.min = static_cast<std::uint16_t>(lowOffset + b.lower + 1);
+    if (int{highOffset} >= 65536 - int{b.upper})
+        r.max = static_cast<std::uint16_t>(highOffset + b.upper);
     RangeTail(v, i, count, b, r.min, r.max);
     return r;
 }
 
-__attribute__((target("avx512f,avx512bw"))) DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t count, RangeBounds b)
+__attribute__((target("avx512f,avx512bw"))) DisplayRange RangeAvx512(
+    const std::uint16_t* v, std::size_t count, RangeBounds b)
 {
     const __m512i lower = _mm512_set1_epi16(static_cast<short>(b.lower));
     const __m512i upper = _mm512_set1_epi16(static_cast<short>(b.upper));
@@ -106,10 +112,11 @@ __attribute__((target("avx512f,avx512bw"))) DisplayRange RangeAvx512(const std::
     return r;
 }
 
-__attribute__((target("avx2"))) void AreaRowAvx2(const std::uint16_t* v, std::size_t count, std::uint16_t lower,
-                                                  std::uint16_t upper, AreaStatistics& s)
+__attribute__((target("avx2"))) void AreaRowAvx2(
+    const std::uint16_t* v, std::size_t count, std::uint16_t lower, std::uint16_t upper, AreaStatistics& s)
 {
-    const __m256i low = _mm256_set1_epi16(static_cast<short>(lower)), high = _mm256_set1_epi16(static_cast<short>(upper));
+    const __m256i low = _mm256_set1_epi16(static_cast<short>(lower)),
+                  high = _mm256_set1_epi16(static_cast<short>(upper));
     const __m256i ones = _mm256_set1_epi16(-1), zero = _mm256_setzero_si256();
     __m256i lo = ones, hi = zero;
     std::size_t i = 0;
@@ -120,20 +127,23 @@ __attribute__((target("avx2"))) void AreaRowAvx2(const std::uint16_t* v, std::si
         __m256i counted = zero, sum = zero;
         for (; i + 16 <= chunkEnd; i += 16) {
             const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
-            const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_max_epu16(x, low), x),
-                                                    _mm256_cmpeq_epi16(_mm256_min_epu16(x, high), x));
+            const __m256i inside = _mm256_and_si256(
+                _mm256_cmpeq_epi16(_mm256_max_epu16(x, low), x), _mm256_cmpeq_epi16(_mm256_min_epu16(x, high), x));
             const __m256i kept = _mm256_and_si256(x, inside);
             lo = _mm256_min_epu16(lo, _mm256_or_si256(x, _mm256_xor_si256(inside, ones)));
             hi = _mm256_max_epu16(hi, kept);
-            sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_unpacklo_epi16(kept, zero), _mm256_unpackhi_epi16(kept, zero)));
+            sum = _mm256_add_epi32(
+                sum, _mm256_add_epi32(_mm256_unpacklo_epi16(kept, zero), _mm256_unpackhi_epi16(kept, zero)));
             counted = _mm256_sub_epi16(counted, inside); // inside lanes are -1
         }
         alignas(32) std::uint32_t sums[8];
         alignas(32) std::uint16_t counts[16];
         _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
         _mm256_store_si256(reinterpret_cast<__m256i*>(counts), counted);
-        for (std::uint32_t x : sums) s.sum += x;
-        for (std::uint16_t c : counts) s.count += c;
+        for (std::uint32_t x : sums)
+            s.sum += x;
+        for (std::uint16_t c : counts)
+            s.count += c;
     }
     alignas(32) std::uint16_t los[16], his[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo);
@@ -144,7 +154,8 @@ __attribute__((target("avx2"))) void AreaRowAvx2(const std::uint16_t* v, std::si
     s.max = std::max(s.max, rowHi);
     for (; i < count; ++i) {
         const std::uint16_t x = v[i];
-        if (x < lower || x > upper) continue;
+        if (x < lower || x > upper)
+            continue;
         s.min = std::min(s.min, x);
         s.max = std::max(s.max, x);
         s.sum += x;
@@ -202,13 +213,16 @@ __attribute__((target("avx2"))) inline __m256i Levels32(const std::uint16_t* src
     // The unpacks work within 128-bit lanes and the packs undo them: the 16-bit results are in
     // raw order within each lane. The signed then unsigned saturation clamps quotients below 0
     // to 0 and above 255 to 255, which gives levels 0 and 127 outside the range.
-    const __m256i w0 = _mm256_packs_epi32(Quotient8(_mm256_unpacklo_epi16(x0, zero), m), Quotient8(_mm256_unpackhi_epi16(x0, zero), m));
-    const __m256i w1 = _mm256_packs_epi32(Quotient8(_mm256_unpacklo_epi16(x1, zero), m), Quotient8(_mm256_unpackhi_epi16(x1, zero), m));
+    const __m256i w0 = _mm256_packs_epi32(
+        Quotient8(_mm256_unpacklo_epi16(x0, zero), m), Quotient8(_mm256_unpackhi_epi16(x0, zero), m));
+    const __m256i w1 = _mm256_packs_epi32(
+        Quotient8(_mm256_unpacklo_epi16(x1, zero), m), Quotient8(_mm256_unpackhi_epi16(x1, zero), m));
     __m256i bytes = _mm256_packus_epi16(w0, w1); // 64-bit groups: raw 0-7, 16-23, 8-15, 24-31
     if (flip) {
-        const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
-                                                 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        bytes = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0x8D), reverse); // groups 16-23, 24-31, 0-7, 8-15, each reversed
+        const __m256i reverse = _mm256_setr_epi8(
+            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        bytes = _mm256_shuffle_epi8(
+            _mm256_permute4x64_epi64(bytes, 0x8D), reverse); // groups 16-23, 24-31, 0-7, 8-15, each reversed
     } else {
         bytes = _mm256_permute4x64_epi64(bytes, 0xD8);
     }
@@ -217,9 +231,9 @@ __attribute__((target("avx2"))) inline __m256i Levels32(const std::uint16_t* src
 
 // Renders K blocks of 32 display pixels per step; the palette tables are loaded once per step
 // for all K blocks. Returns how many display pixels it rendered from `from` on.
-template <int K>
-__attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint16_t* raw, std::size_t count, std::size_t from,
-                                                                  std::size_t pixels, std::uint8_t* rgb, bool flip, const Avx2Map& m)
+template<int K>
+__attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint16_t* raw, std::size_t count,
+    std::size_t from, std::size_t pixels, std::uint8_t* rgb, bool flip, const Avx2Map& m)
 {
     const LaneInterleave& t = LaneInterleaving();
     const __m256i sixteen = _mm256_set1_epi8(16);
@@ -233,13 +247,16 @@ __attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint
         for (int k = 0; k < K; ++k) {
             const std::size_t j = first + 32 * k;
             index[k] = Levels32(flip ? raw + (count - j - 32) : raw + j, flip, m);
-            for (int c = 0; c < 3; ++c) plane[k][c] = _mm256_shuffle_epi8(m.steps[0][c], index[k]);
+            for (int c = 0; c < 3; ++c)
+                plane[k][c] = _mm256_shuffle_epi8(m.steps[0][c], index[k]);
         }
         for (int h = 1; h < 8; ++h) {
-            for (int k = 0; k < K; ++k) index[k] = _mm256_sub_epi8(index[k], sixteen);
+            for (int k = 0; k < K; ++k)
+                index[k] = _mm256_sub_epi8(index[k], sixteen);
             for (int c = 0; c < 3; ++c) {
                 const __m256i table = _mm256_load_si256(&m.steps[h][c]);
-                for (int k = 0; k < K; ++k) plane[k][c] = _mm256_xor_si256(plane[k][c], _mm256_shuffle_epi8(table, index[k]));
+                for (int k = 0; k < K; ++k)
+                    plane[k][c] = _mm256_xor_si256(plane[k][c], _mm256_shuffle_epi8(table, index[k]));
             }
         }
         for (int k = 0; k < K; ++k) {
@@ -248,8 +265,8 @@ __attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint
             for (int o = 0; o < 3; ++o) {
                 const __m256i* take = reinterpret_cast<const __m256i*>(t.take[o]);
                 part[o] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(plane[k][0], _mm256_load_si256(take)),
-                                                          _mm256_shuffle_epi8(plane[k][1], _mm256_load_si256(take + 1))),
-                                          _mm256_shuffle_epi8(plane[k][2], _mm256_load_si256(take + 2)));
+                                              _mm256_shuffle_epi8(plane[k][1], _mm256_load_si256(take + 1))),
+                    _mm256_shuffle_epi8(plane[k][2], _mm256_load_si256(take + 2)));
             }
             __m256i* out = reinterpret_cast<__m256i*>(rgb + 3 * (first + 32 * k));
             _mm256_storeu_si256(out, _mm256_permute2x128_si256(part[0], part[1], 0x20));     // A0 A1
@@ -263,8 +280,7 @@ __attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint
 } // namespace
 
 __attribute__((target("avx2"))) std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels,
-                                                     std::uint8_t* rgb, bool flip, DisplayRange range,
-                                                     const std::uint8_t (*planes)[kPaletteEntries])
+    std::uint8_t* rgb, bool flip, DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries])
 {
     // The same single-precision operations as the scalar formula, lane by lane: the results are
     // bit for bit the same. With min above max (every value from min up lies above max) the
@@ -278,7 +294,8 @@ __attribute__((target("avx2"))) std::size_t MapAvx2(const std::uint16_t* raw, st
     for (int c = 0; c < 3; ++c)
         for (int h = 0; h < 8; ++h) {
             const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * h));
-            const __m128i below = h ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * (h - 1))) : _mm_setzero_si128();
+            const __m128i below =
+                h ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * (h - 1))) : _mm_setzero_si128();
             m.steps[h][c] = _mm256_broadcastsi128_si256(_mm_xor_si128(entries, below));
         }
     // Three blocks per step measured fastest; single blocks for what is left.
@@ -304,10 +321,12 @@ struct Interleave {
                 const int g = 64 * o + k, pixel = g / 3, channel = g % 3;
                 redGreen[o][k] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
                 blue[o][k] = static_cast<std::uint8_t>(pixel);
-                if (channel == 2) blueLanes[o] |= std::uint64_t{1} << k;
+                if (channel == 2)
+                    blueLanes[o] |= std::uint64_t{1} << k;
             }
         }
-        for (int k = 0; k < 64; ++k) reverse[k] = static_cast<std::uint8_t>(63 - k);
+        for (int k = 0; k < 64; ++k)
+            reverse[k] = static_cast<std::uint8_t>(63 - k);
     }
 };
 
@@ -319,8 +338,8 @@ const Interleave& Interleaving()
 
 } // namespace
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(
-    const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip, DisplayRange range,
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(const std::uint16_t* raw,
+    std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip, DisplayRange range,
     const std::uint8_t (*planes)[kPaletteEntries])
 {
     const Interleave& t = Interleaving();
@@ -362,7 +381,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(
         levels = _mm512_inserti32x4(levels, part[1], 1);
         levels = _mm512_inserti32x4(levels, part[2], 2);
         levels = _mm512_inserti32x4(levels, part[3], 3);
-        if (flip) levels = _mm512_permutexvar_epi8(reverse, levels);
+        if (flip)
+            levels = _mm512_permutexvar_epi8(reverse, levels);
 
         const __m512i r = _mm512_permutex2var_epi8(red0, levels, red1);
         const __m512i g = _mm512_permutex2var_epi8(green0, levels, green1);
@@ -379,19 +399,36 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(
 
 #else
 
-bool HasAvx2() { return false; }
-bool HasAvx512Range() { return false; }
-bool HasAvx512Map() { return false; }
-void AreaRowAvx2(const std::uint16_t*, std::size_t, std::uint16_t, std::uint16_t, AreaStatistics&) {}
-DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
-DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t n, RangeBounds b) { return ComputeDisplayRangeScalar(v, n, b); }
+bool HasAvx2()
+{
+    return false;
+}
+bool HasAvx512Range()
+{
+    return false;
+}
+bool HasAvx512Map()
+{
+    return false;
+}
+void AreaRowAvx2(const std::uint16_t*, std::size_t, std::uint16_t, std::uint16_t, AreaStatistics&)
+{
+}
+DisplayRange RangeAvx2(const std::uint16_t* v, std::size_t n, RangeBounds b)
+{
+    return ComputeDisplayRangeScalar(v, n, b);
+}
+DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t n, RangeBounds b)
+{
+    return ComputeDisplayRangeScalar(v, n, b);
+}
 std::size_t MapAvx512(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
-                      const std::uint8_t (*)[kPaletteEntries])
+    const std::uint8_t (*)[kPaletteEntries])
 {
     return 0;
 }
 std::size_t MapAvx2(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
-                    const std::uint8_t (*)[kPaletteEntries])
+    const std::uint8_t (*)[kPaletteEntries])
 {
     return 0;
 }

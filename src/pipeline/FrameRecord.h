@@ -12,9 +12,9 @@
 
 // Wall-clock time of a frame, as the time base stamped it.
 struct FrameStamp {
-    std::uint64_t seconds = 0;      // since 1 January 1970 UTC, plus an hour in daylight-saving time
+    std::uint64_t seconds = 0; // since 1 January 1970 UTC, plus an hour in daylight-saving time
     std::uint32_t milliseconds = 0;
-    std::int16_t timezone = 0;      // minutes west of UTC
+    std::int16_t timezone = 0; // minutes west of UTC
 };
 
 struct FrameRecord {
@@ -22,14 +22,14 @@ struct FrameRecord {
     // in place.
     KxBuffer& frame;
     FrameStamp stamp;
-    int width = 0;                  // pixels per row
-    int height = 0;                 // pixel rows, without the camera's trailer lines
+    int width = 0;  // pixels per row
+    int height = 0; // pixel rows, without the camera's trailer lines
     int family = 0;
-    std::int32_t rangeMid = 0;      // of the last rendered frame
+    std::int32_t rangeMid = 0; // of the last rendered frame
     std::int32_t rangeSpan = 0;
-    std::int32_t triggerCount = 0;  // trigger events this worker has counted
-    const std::string& folder;      // the pictures folder; files go in its "Quorvis" sub-folder
-    RadiometricState model;         // constants, gain reference and object parameters at this frame
+    std::int32_t triggerCount = 0; // trigger events this worker has counted
+    const std::string& folder;     // the pictures folder; files go in its "Quorvis" sub-folder
+    RadiometricState model;        // constants, gain reference and object parameters at this frame
 };
 
 // A sequence recording as its writer sees it: the counters that "Save SEQ" set, the file that

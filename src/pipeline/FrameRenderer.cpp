@@ -10,8 +10,10 @@ namespace pipeline {
 
 DisplayRange ComputeDisplayRange(const std::uint16_t* values, std::size_t count, RangeBounds bounds)
 {
-    if (kernels::HasAvx512Range()) return kernels::RangeAvx512(values, count, bounds);
-    if (kernels::HasAvx2()) return kernels::RangeAvx2(values, count, bounds);
+    if (kernels::HasAvx512Range())
+        return kernels::RangeAvx512(values, count, bounds);
+    if (kernels::HasAvx2())
+        return kernels::RangeAvx2(values, count, bounds);
     return ComputeDisplayRangeScalar(values, count, bounds);
 }
 
@@ -46,8 +48,10 @@ inline std::uint32_t PackColour(const Palette& p, int level)
 
 int PaletteLevel(std::uint16_t v, DisplayRange range)
 {
-    if (v < range.min) return 0;
-    if (v > range.max) return kPaletteEntries - 1;
+    if (v < range.min)
+        return 0;
+    if (v > range.max)
+        return kPaletteEntries - 1;
     return LevelOfOffset(std::int32_t{v} - range.min, RangeSpan(range));
 }
 
@@ -71,7 +75,8 @@ void PaletteMapper::SetKernel(Kernel kernel)
 {
     // Auto leaves out Avx2: measured, it renders a frame more slowly than Table (see the
     // rendering benchmark).
-    if (kernel == Kernel::Auto) kernel = KernelAvailable(Kernel::Avx512) ? Kernel::Avx512 : Kernel::Table;
+    if (kernel == Kernel::Auto)
+        kernel = KernelAvailable(Kernel::Avx512) ? Kernel::Avx512 : Kernel::Table;
     active = KernelAvailable(kernel) ? kernel : Kernel::Table;
 }
 
@@ -82,7 +87,8 @@ void PaletteMapper::Prepare(DisplayRange newRange, const Palette& newPalette)
     haveRange = true;
     if (active != Kernel::Table) {
         for (int k = 0; k < kPaletteEntries; ++k)
-            for (int c = 0; c < 3; ++c) planes[c][k] = palette[3 * k + c];
+            for (int c = 0; c < 3; ++c)
+                planes[c][k] = palette[3 * k + c];
     } else {
         PrepareTable();
     }
@@ -92,13 +98,15 @@ void PaletteMapper::Fill(std::uint32_t from, std::uint32_t to, std::uint32_t col
 {
     from = std::max(from, dirtyFrom);
     to = std::min(to, dirtyTo);
-    if (from > to) return;
+    if (from > to)
+        return;
     std::fill(table.begin() + from, table.begin() + to + 1, colour);
 }
 
 void PaletteMapper::PrepareTable()
 {
-    if (tableValid && range == tableRange && palette == tablePalette) return;
+    if (tableValid && range == tableRange && palette == tablePalette)
+        return;
 
     // Entries below both the old and the new minimum show entry 0 either way, entries above
     // every old and new limit show entry 127; only the values between can change.
@@ -115,13 +123,15 @@ void PaletteMapper::PrepareTable()
 
     const std::uint32_t lowColour = PackColour(palette, 0);
     const std::uint32_t highColour = PackColour(palette, kPaletteEntries - 1);
-    if (range.min > 0) Fill(0, range.min - 1u, lowColour);
+    if (range.min > 0)
+        Fill(0, range.min - 1u, lowColour);
     if (range.min > range.max) {
         // Every value from min upwards lies above max.
         Fill(range.min, 65535, highColour);
         return;
     }
-    if (range.max < 65535) Fill(range.max + 1u, 65535, highColour);
+    if (range.max < 65535)
+        Fill(range.max + 1u, 65535, highColour);
 
     // Inside the range the level never decreases as v grows (each step of the formula is
     // monotonic), so the range splits into at most 128 runs of one level. Find where each level
@@ -133,12 +143,14 @@ void PaletteMapper::PrepareTable()
         if (level + 1 < kPaletteEntries) {
             const std::int64_t guess = (std::int64_t{2} * (level + 1) * span + 254) / 255;
             next = static_cast<std::int32_t>(std::clamp<std::int64_t>(guess, start, span));
-            while (next > start && LevelOfOffset(next - 1, span) > level) --next;
-            while (next < span && LevelOfOffset(next, span) <= level) ++next;
+            while (next > start && LevelOfOffset(next - 1, span) > level)
+                --next;
+            while (next < span && LevelOfOffset(next, span) <= level)
+                ++next;
         }
         if (next > start) {
             Fill(range.min + static_cast<std::uint32_t>(start), range.min + static_cast<std::uint32_t>(next - 1),
-                 PackColour(palette, level));
+                PackColour(palette, level));
         }
         start = next;
     }
@@ -147,11 +159,13 @@ void PaletteMapper::PrepareTable()
 void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip)
 {
     const std::size_t pixels = std::min(rgbBytes / 3, count);
-    if (pixels == 0 || !haveRange) return;
+    if (pixels == 0 || !haveRange)
+        return;
 
     if (active != Kernel::Table) {
-        const std::size_t done = active == Kernel::Avx512 ? kernels::MapAvx512(raw, count, pixels, rgb, flip, range, planes)
-                                                          : kernels::MapAvx2(raw, count, pixels, rgb, flip, range, planes);
+        const std::size_t done = active == Kernel::Avx512
+            ? kernels::MapAvx512(raw, count, pixels, rgb, flip, range, planes)
+            : kernels::MapAvx2(raw, count, pixels, rgb, flip, range, planes);
         // The last pixels (fewer than one block) by the formula itself.
         for (std::size_t j = done; j < pixels; ++j) {
             const int level = PaletteLevel(raw[flip ? count - 1 - j : j], range);
@@ -197,10 +211,12 @@ void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_
 
 void DrawAreaOverlay(std::uint8_t* rgb, int width, int height, const MeasurementArea& area)
 {
-    if (!area.active || !rgb || width <= 0 || height <= 0) return;
+    if (!area.active || !rgb || width <= 0 || height <= 0)
+        return;
     const std::int64_t stride = std::int64_t{width} * 3;
     auto plot = [&](std::int64_t col, std::int64_t row) {
-        if (col < 0 || col >= width || row < 0 || row >= height) return;
+        if (col < 0 || col >= width || row < 0 || row >= height)
+            return;
         std::uint8_t* p = rgb + row * stride + col * 3;
         p[0] = 255;
         p[1] = 0;

@@ -18,8 +18,14 @@ struct DisplayRange {
     bool operator==(const DisplayRange&) const = default;
 };
 
-inline std::int32_t RangeSpan(DisplayRange r) { return std::int32_t{r.max} - std::int32_t{r.min} + 1; }
-inline std::int32_t RangeMid(DisplayRange r) { return (std::int32_t{r.min} + std::int32_t{r.max}) / 2; }
+inline std::int32_t RangeSpan(DisplayRange r)
+{
+    return std::int32_t{r.max} - std::int32_t{r.min} + 1;
+}
+inline std::int32_t RangeMid(DisplayRange r)
+{
+    return (std::int32_t{r.min} + std::int32_t{r.max}) / 2;
+}
 
 // The automatic range: the lowest value strictly above bounds.lower and the highest strictly
 // below bounds.upper. With no qualifying value the result is {65535, 0}. Uses the processor's

@@ -11,11 +11,12 @@ MeasurementArea DefaultArea(int imageWidth, int imageHeight)
     return {imageWidth / 2 - 5, imageHeight / 2 - 5, 10, 10, true};
 }
 
-AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, const MeasurementArea& area,
-                           bool flip, std::uint16_t lower, std::uint16_t upper)
+AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, const MeasurementArea& area, bool flip,
+    std::uint16_t lower, std::uint16_t upper)
 {
     AreaStatistics s;
-    if (!frame || width <= 0 || height <= 0) return s;
+    if (!frame || width <= 0 || height <= 0)
+        return s;
 
     // 64-bit so that no coordinate the dialog accepts can overflow.
     std::int64_t x0 = area.x, y0 = area.y;
@@ -29,7 +30,8 @@ AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, co
     const std::int64_t right = std::min<std::int64_t>(x0 + w, width);   // exclusive
     const std::int64_t bottom = std::min<std::int64_t>(y0 + h, height); // exclusive
 
-    if (left >= right || top >= bottom) return s;
+    if (left >= right || top >= bottom)
+        return s;
 
     const bool vector = kernels::HasAvx2();
     const auto n = static_cast<std::size_t>(right - left);
@@ -41,7 +43,8 @@ AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, co
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint16_t v = p[i];
-            if (v < lower || v > upper) continue;
+            if (v < lower || v > upper)
+                continue;
             s.min = std::min(s.min, v);
             s.max = std::max(s.max, v);
             s.sum += v;
@@ -54,7 +57,8 @@ AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, co
 std::uint32_t CentreValue(const std::uint16_t* frame, int width, int height)
 {
     const int r0 = height / 2 - 1, c0 = width / 2 + 1;
-    if (!frame || r0 < 0 || r0 + 1 >= height || c0 + 1 >= width) return 0;
+    if (!frame || r0 < 0 || r0 + 1 >= height || c0 + 1 >= width)
+        return 0;
     const std::uint16_t* a = frame + static_cast<std::size_t>(r0) * width + c0;
     const std::uint16_t* b = a + width;
     return (std::uint32_t{a[0]} + a[1] + b[0] + b[1]) >> 2;
@@ -64,11 +68,14 @@ namespace {
 
 int ScaleAxis(int pos, int windowSize, int frameSize)
 {
-    if (windowSize == 0 || frameSize <= 0) return 0;
+    if (windowSize == 0 || frameSize <= 0)
+        return 0;
     const float q = static_cast<float>(static_cast<std::int64_t>(pos) * frameSize) / static_cast<float>(windowSize);
     // Clamp before converting so that no quotient is out of the integer range.
-    if (!(q > 0.0f)) return 0;
-    if (q >= static_cast<float>(frameSize - 1)) return frameSize - 1;
+    if (!(q > 0.0f))
+        return 0;
+    if (q >= static_cast<float>(frameSize - 1))
+        return frameSize - 1;
     return static_cast<int>(q);
 }
 

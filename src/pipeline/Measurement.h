@@ -30,8 +30,8 @@ struct AreaStatistics {
 // Scans the frame pixels under `area` (display coordinates; with `flip` the frame is shown
 // rotated by 180 degrees). Values count when lower <= v <= upper. The rectangle is clipped to
 // the frame, so nothing outside it is read.
-AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, const MeasurementArea& area,
-                           bool flip, std::uint16_t lower, std::uint16_t upper);
+AreaStatistics MeasureArea(const std::uint16_t* frame, int width, int height, const MeasurementArea& area, bool flip,
+    std::uint16_t lower, std::uint16_t upper);
 
 // Mean of the 2 × 2 block at rows h/2 - 1 and h/2, columns w/2 + 1 and w/2 + 2 (integer halves),
 // or 0 when the frame is too small to hold it.

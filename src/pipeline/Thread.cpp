@@ -23,7 +23,8 @@ std::string SensorLogName()
 {
     const sys::LocalTime t = sys::ReadLocalTime();
     char name[64];
-    std::snprintf(name, sizeof name, "Sensor_%04d%02d%02d_%02d%02d%02d.log", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    std::snprintf(
+        name, sizeof name, "Sensor_%04d%02d%02d_%02d%02d%02d.log", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return name;
 }
 
@@ -35,32 +36,26 @@ void RaiseOwnPriority()
     const id_t tid = static_cast<id_t>(gettid());
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, tid);
-    if (errno != 0) return;
+    if (errno != 0)
+        return;
     (void)setpriority(PRIO_PROCESS, tid, nice - 1);
 }
 
 } // namespace
 
-Thread::Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline,
-               int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped)
-    : dialog(dialog),
-      display(display),
-      device(device),
-      pipeline(pipeline),
-      height(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing)),
-      width(imageWidth),
-      family(cameraFamily),
-      flip(imageFlipped),
-      spotX(imageWidth / 2),
-      spotY(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing) / 2),
-      logFileName(SensorLogName()),
-      area(pipeline::DefaultArea(width, height)),
-      palette(pipeline::GreyPalette()),
+Thread::Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline, int imageWidth,
+    int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped)
+    : dialog(dialog), display(display), device(device), pipeline(pipeline),
+      height(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing)), width(imageWidth), family(cameraFamily),
+      flip(imageFlipped), spotX(imageWidth / 2),
+      spotY(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing) / 2), logFileName(SensorLogName()),
+      area(pipeline::DefaultArea(width, height)), palette(pipeline::GreyPalette()),
       renderPalette(pipeline::GreyPalette())
 {
     // A failed allocation leaves a display buffer of size 0, which rendering then skips.
     if (width > 0 && height > 0) {
-        (void)displayBuffer.GetImage()->Alloc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), KxPixelRGB8, 0);
+        (void)displayBuffer.GetImage()->Alloc(
+            static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), KxPixelRGB8, 0);
     }
     const pipeline::RangeBounds b = pipeline::InitialRangeBounds(family);
     boundsPacked.store(std::uint32_t{b.lower} | std::uint32_t{b.upper} << 16);
@@ -68,14 +63,16 @@ Thread::Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPip
 
 Thread::~Thread()
 {
-    if (threadHandle.joinable()) Stop();
+    if (threadHandle.joinable())
+        Stop();
 }
 
 // ---- Start and stop ----
 
 bool Thread::Start()
 {
-    if (threadHandle.joinable()) return false;
+    if (threadHandle.joinable())
+        return false;
     std::promise<std::uint32_t> started;
     std::future<std::uint32_t> startedId = started.get_future();
     try {
@@ -110,11 +107,13 @@ void Thread::RequestStop()
 void Thread::Stop()
 {
     RequestStop();
-    if (pipeline && pipeline->IsStarted()) pipeline->Stop();
+    if (pipeline && pipeline->IsStarted())
+        pipeline->Stop();
     if (threadHandle.joinable()) {
         // Called from the worker itself (say, from a per-frame step), it cannot wait for itself:
         // the request alone ends the loop.
-        if (threadHandle.get_id() == std::this_thread::get_id()) return;
+        if (threadHandle.get_id() == std::this_thread::get_id())
+            return;
         threadHandle.join();
     }
     threadId = 0;
@@ -164,7 +163,7 @@ std::uint32_t Thread::Run()
         if (static_cast<std::int32_t>(Tick() - lastDisplayTick - kRenderIntervalMs) > 0) {
             lastDisplayTick = Tick();
             RenderFrame(reinterpret_cast<const std::uint16_t*>(frame->GetDataPointer()), frame->GetAcquiredSize(),
-                        lastStatisticsTick);
+                lastStatisticsTick);
         }
 
         if (dialog) {
@@ -183,7 +182,8 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // The pipeline's buffers follow the camera's size while this worker keeps the size it was
     // built with: a frame too short for the image is not rendered rather than read past its end.
-    if (!raw || n == 0 || frameBytes < n * 2) return;
+    if (!raw || n == 0 || frameBytes < n * 2)
+        return;
 
     // Display range: recomputed from each rendered frame unless held; a pending "once" request
     // is taken before the scan so that a new one made meanwhile is not lost.
@@ -234,23 +234,27 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
     }
 
     DrawAreaOverlay(currentArea);
-    if (display) display->ShowFrame(displayBuffer);
+    if (display)
+        display->ShowFrame(displayBuffer);
 }
 
 void Thread::StoreAreaStatistics(const std::uint16_t* raw, const pipeline::MeasurementArea& a)
 {
-    if (!a.active) return;
+    if (!a.active)
+        return;
     const pipeline::RangeBounds b = GetRangeBounds();
     const pipeline::AreaStatistics s = pipeline::MeasureArea(raw, width, height, a, flip, b.lower, b.upper);
     areaMin.store(s.min);
     areaMax.store(s.max);
-    if (s.count > 0) areaAverage.store(s.Average());
+    if (s.count > 0)
+        areaAverage.store(s.Average());
 }
 
 void Thread::ComputeAreaStatistics(const KxBuffer& frame)
 {
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (!frame.GetDataPointer() || frame.GetAcquiredSize() < n * 2) return;
+    if (!frame.GetDataPointer() || frame.GetAcquiredSize() < n * 2)
+        return;
     StoreAreaStatistics(reinterpret_cast<const std::uint16_t*>(frame.GetDataPointer()), GetArea());
 }
 
@@ -258,9 +262,10 @@ void Thread::DrawAreaOverlay(const pipeline::MeasurementArea& a)
 {
     const KxImage* image = displayBuffer.GetImage();
     const std::size_t bytes = std::size_t{image->GetWidth()} * image->GetHeight() * 3;
-    if (bytes == 0 || displayBuffer.GetSize() < bytes) return;
-    pipeline::DrawAreaOverlay(displayBuffer.GetDataPointer(), static_cast<int>(image->GetWidth()),
-                              static_cast<int>(image->GetHeight()), a);
+    if (bytes == 0 || displayBuffer.GetSize() < bytes)
+        return;
+    pipeline::DrawAreaOverlay(
+        displayBuffer.GetDataPointer(), static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()), a);
 }
 
 // ---- Window-thread operations ----
@@ -268,7 +273,8 @@ void Thread::DrawAreaOverlay(const pipeline::MeasurementArea& a)
 void Thread::SetPalette(int index)
 {
     const pipeline::Palette* p = pipeline::PaletteForIndex(index);
-    if (!p) return;
+    if (!p)
+        return;
     std::lock_guard<std::mutex> lock(paletteLock);
     palette = *p;
     paletteVersion.fetch_add(1);
@@ -318,15 +324,13 @@ void Thread::SetRange(pipeline::DisplayRange range)
 void Thread::SetRangeMin(std::uint16_t value)
 {
     std::uint32_t old = rangePacked.load();
-    while (!rangePacked.compare_exchange_weak(old, (old & 0xFFFF0000u) | value)) {
-    }
+    while (!rangePacked.compare_exchange_weak(old, (old & 0xFFFF0000u) | value)) { }
 }
 
 void Thread::SetRangeMax(std::uint16_t value)
 {
     std::uint32_t old = rangePacked.load();
-    while (!rangePacked.compare_exchange_weak(old, (old & 0x0000FFFFu) | std::uint32_t{value} << 16)) {
-    }
+    while (!rangePacked.compare_exchange_weak(old, (old & 0x0000FFFFu) | std::uint32_t{value} << 16)) { }
 }
 
 void Thread::MapFlyingSpot(int x, int y)
@@ -347,8 +351,8 @@ void Thread::MapFlyingSpotInWindow(int x, int y, int windowWidth, int windowHeig
 FrameRecord Thread::RecordOf(KxBuffer& frame) const
 {
     const FrameStamp stamp{timing.stampSeconds, timing.stampMilliseconds, timing.stampTimezone};
-    return FrameRecord{frame,      stamp,     width,        height, family, rangeMid, rangeSpan, triggerCount.load(),
-                       baseFolder, model ? model->Snapshot() : RadiometricState{}};
+    return FrameRecord{frame, stamp, width, height, family, rangeMid, rangeSpan, triggerCount.load(), baseFolder,
+        model ? model->Snapshot() : RadiometricState{}};
 }
 
 void Thread::ServeSaveRequests(KxBuffer& frame)
@@ -359,22 +363,29 @@ void Thread::ServeSaveRequests(KxBuffer& frame)
     FrameRecorder* const writer = recorder.load();
     std::optional<FrameRecord> record;
     const auto recordOfFrame = [&]() -> const FrameRecord& {
-        if (!record) record.emplace(RecordOf(frame));
+        if (!record)
+            record.emplace(RecordOf(frame));
         return *record;
     };
 
-    if (saveBmpRequested.exchange(false) && writer) writer->SaveBitmap(recordOfFrame(), displayBuffer);
+    if (saveBmpRequested.exchange(false) && writer)
+        writer->SaveBitmap(recordOfFrame(), displayBuffer);
     if (saveImgRequested.exchange(false)) {
-        if (writer && family == 2) writer->SaveImgComposed(recordOfFrame());
-        else if (writer) writer->SaveImgFromTrailer(recordOfFrame());
+        if (writer && family == 2)
+            writer->SaveImgComposed(recordOfFrame());
+        else if (writer)
+            writer->SaveImgFromTrailer(recordOfFrame());
     } else if (seqRecording.load()) {
         if (!writer) {
             seqRecording.store(false);
         } else {
             SequenceRecording sequence{seqRecording, seqFramesWritten, seqFrameTarget.load(), seqPath, seqFile};
-            if (family == 2) writer->AppendSeqComposed(recordOfFrame(), sequence);
-            else writer->AppendSeqFromTrailer(recordOfFrame(), sequence);
+            if (family == 2)
+                writer->AppendSeqComposed(recordOfFrame(), sequence);
+            else
+                writer->AppendSeqFromTrailer(recordOfFrame(), sequence);
         }
     }
-    if (saveRawRequested.exchange(false) && writer) writer->SaveRaw(recordOfFrame());
+    if (saveRawRequested.exchange(false) && writer)
+        writer->SaveRaw(recordOfFrame());
 }

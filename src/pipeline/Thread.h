@@ -67,8 +67,8 @@ public:
     // the size that pointer positions are mapped from (either may be null). imageWidth and
     // imageHeight are the camera's as configured; the image rows follow from the family and the
     // windowing value.
-    Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline,
-           int imageWidth, int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped);
+    Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPipeline* pipeline, int imageWidth,
+        int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped);
     // Stops the worker if it still runs and waits for it. Never called on the worker itself.
     virtual ~Thread();
     Thread(const Thread&) = delete;
@@ -131,7 +131,7 @@ public:
     std::int32_t RangeSpan() const { return rangeSpan; }
 
     // ---- Shared members ----
-    std::uint32_t threadId = 0;         // system thread id of the worker, 0 when stopped; owner's thread
+    std::uint32_t threadId = 0; // system thread id of the worker, 0 when stopped; owner's thread
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> saveImgRequested{false};
     std::atomic<bool> saveBmpRequested{false};
@@ -160,7 +160,7 @@ public:
     std::atomic<std::int32_t> triggerCount{0};
     std::atomic<std::uint32_t> startTick{0};
     std::atomic<std::int32_t> framesReceived{0};
-    const std::string logFileName;      // "Sensor_YYYYMMDD_HHMMSS.log"
+    const std::string logFileName; // "Sensor_YYYYMMDD_HHMMSS.log"
 
 private:
     std::uint32_t Tick();
@@ -178,7 +178,10 @@ private:
     // Serves the save requests of one valid frame, each cleared before its writer runs.
     void ServeSaveRequests(KxBuffer& frame);
 
-    static std::uint32_t PackRange(pipeline::DisplayRange r) { return std::uint32_t{r.min} | std::uint32_t{r.max} << 16; }
+    static std::uint32_t PackRange(pipeline::DisplayRange r)
+    {
+        return std::uint32_t{r.min} | std::uint32_t{r.max} << 16;
+    }
     static pipeline::DisplayRange UnpackRange(std::uint32_t v)
     {
         return {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 16)};
@@ -199,14 +202,14 @@ private:
     std::uint32_t renderPaletteVersion = 0;
     pipeline::PaletteMapper mapper;
 
-    std::string baseFolder;             // pictures folder; set before Start
-    std::thread threadHandle;           // not joinable once stopped
+    std::string baseFolder;   // pictures folder; set before Start
+    std::thread threadHandle; // not joinable once stopped
     CMMTiming timing;
-    KxBuffer displayBuffer;             // RGB8 width × height
-    std::int32_t rangeMid = 0;          // of the last rendered frame
+    KxBuffer displayBuffer;    // RGB8 width × height
+    std::int32_t rangeMid = 0; // of the last rendered frame
     std::int32_t rangeSpan = 0;
-    std::string seqPath;                // the open sequence file and its path
-    sys::OutputFile seqFile;            // closed with the object
+    std::string seqPath;     // the open sequence file and its path
+    sys::OutputFile seqFile; // closed with the object
 
     std::atomic<FrameRecorder*> recorder{nullptr};
     const RadiometricModel* model = nullptr;

@@ -14,11 +14,15 @@ constexpr double kFloor = 1.0002;
 // Gain-offset form without a usable gain: the inverse conversion assumes this radiance.
 constexpr double kNoGainRadiance = 100000.0;
 
-double PlanckFloor(double f) { return f <= 1.0 ? kFloor : kFloor * f; }
+double PlanckFloor(double f)
+{
+    return f <= 1.0 ? kFloor : kFloor * f;
+}
 
 // Truncation toward zero into a 32-bit integer; values outside its range saturate and NaN
 // gives 0, so no input makes the conversion undefined.
-std::int32_t TruncateToInt32(double value) {
+std::int32_t TruncateToInt32(double value)
+{
     if (std::isnan(value)) {
         return 0;
     }
@@ -27,13 +31,15 @@ std::int32_t TruncateToInt32(double value) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(value), lo, hi));
 }
 
-double TransmissionAt(const AtmosphereConstants& c, double a, double b, double rootDistance) {
+double TransmissionAt(const AtmosphereConstants& c, double a, double b, double rootDistance)
+{
     return c.X * std::exp(-a * rootDistance) + (1.0 - c.X) * std::exp(-b * rootDistance);
 }
 
 } // namespace
 
-TemperatureUnit TemperatureUnitForPresentation(int presentationUnit) {
+TemperatureUnit TemperatureUnitForPresentation(int presentationUnit)
+{
     switch (presentationUnit) {
     case 1: return TemperatureUnit::Celsius;
     case 2: return TemperatureUnit::Fahrenheit;
@@ -41,7 +47,8 @@ TemperatureUnit TemperatureUnitForPresentation(int presentationUnit) {
     }
 }
 
-double FastLn(double a) {
+double FastLn(double a)
+{
     // a = m * 2^e with m in [0.5, 1): keep sign and mantissa, put in the exponent of 0.5.
     constexpr std::uint64_t exponentMask = 0x7FFull << 52;
     const auto bits = std::bit_cast<std::uint64_t>(a);
@@ -54,7 +61,8 @@ double FastLn(double a) {
     return log2 * 0.6931471805599453;
 }
 
-double ToKelvin(double value, TemperatureUnit unit) {
+double ToKelvin(double value, TemperatureUnit unit)
+{
     switch (unit) {
     case TemperatureUnit::Celsius: return value + 273.15;
     case TemperatureUnit::Fahrenheit: return (value - 32.0) * 5.0 / 9.0 + 273.15;
@@ -63,7 +71,8 @@ double ToKelvin(double value, TemperatureUnit unit) {
     return value;
 }
 
-double FromKelvin(double kelvin, TemperatureUnit unit) {
+double FromKelvin(double kelvin, TemperatureUnit unit)
+{
     switch (unit) {
     case TemperatureUnit::Celsius: return kelvin - 273.15;
     case TemperatureUnit::Fahrenheit: return (kelvin - 273.15) * 9.0 / 5.0 + 32.0;
@@ -74,7 +83,8 @@ double FromKelvin(double kelvin, TemperatureUnit unit) {
 
 // --- RadiometricState ---
 
-double RadiometricState::Radiance(double t) const {
+double RadiometricState::Radiance(double t) const
+{
     if (t <= 0.0 || planck.B / t >= kMaxExponent) {
         return 0.0;
     }
@@ -82,11 +92,12 @@ double RadiometricState::Radiance(double t) const {
     return planck.R / (std::max(e, PlanckFloor(planck.F)) - planck.F);
 }
 
-double RadiometricState::ComputeAtmosphericTransmission() const {
+double RadiometricState::ComputeAtmosphericTransmission() const
+{
     const AtmosphereConstants& c = atmosphere;
     const double t = std::clamp(object.atmosphericTemperature - 273.15, -30.0, 90.0);
-    const double h = object.relativeHumidity * std::exp(1.5587 + 0.06939 * t - 0.00027816 * t * t +
-                                                        0.00000068455 * t * t * t);
+    const double h =
+        object.relativeHumidity * std::exp(1.5587 + 0.06939 * t - 0.00027816 * t * t + 0.00000068455 * t * t * t);
     // Negative humidity or distance would take the root of a negative number; they count as 0.
     const double s = std::min(h > 0.0 ? std::sqrt(h) : 0.0, 6.2365);
     const double a = c.alpha1 + c.beta1 * s;
@@ -109,7 +120,8 @@ double RadiometricState::ComputeAtmosphericTransmission() const {
     return tau;
 }
 
-void RadiometricState::Recompute() {
+void RadiometricState::Recompute()
+{
     transmission = ComputeAtmosphericTransmission();
     const double eps = object.emissivity;
     const double tau = transmission;
@@ -135,12 +147,13 @@ void RadiometricState::Recompute() {
     compensation = air + reflection + optics;
 }
 
-double RadiometricState::SignalToKelvin(std::uint16_t signal) const {
-    return cameraFamily == 2 ? static_cast<double>(SignalToKelvinOffset(signal))
-                             : SignalToKelvinGainOffset(signal);
+double RadiometricState::SignalToKelvin(std::uint16_t signal) const
+{
+    return cameraFamily == 2 ? static_cast<double>(SignalToKelvinOffset(signal)) : SignalToKelvinGainOffset(signal);
 }
 
-double RadiometricState::SignalToKelvinGainOffset(std::uint16_t signal) const {
+double RadiometricState::SignalToKelvinGainOffset(std::uint16_t signal) const
+{
     const double w = ((static_cast<double>(signal) - planck.J0) / planck.J1) * gain - compensation;
     if (!(w > 0.0)) {
         return 0.0; // no positive object radiance (NaN included)
@@ -149,7 +162,8 @@ double RadiometricState::SignalToKelvinGainOffset(std::uint16_t signal) const {
     return planck.B / FastLn(a);
 }
 
-float RadiometricState::SignalToKelvinOffset(std::uint16_t signal) const {
+float RadiometricState::SignalToKelvinOffset(std::uint16_t signal) const
+{
     const double w = static_cast<double>(signal) * gain - compensation - planck.O;
     if (!(w > 0.0)) {
         return 0.0f;
@@ -158,21 +172,25 @@ float RadiometricState::SignalToKelvinOffset(std::uint16_t signal) const {
     return static_cast<float>(planck.B / std::log(a));
 }
 
-std::int32_t RadiometricState::KelvinToSignal(double t) const {
+std::int32_t RadiometricState::KelvinToSignal(double t) const
+{
     return cameraFamily == 2 ? KelvinToSignalOffset(t) : KelvinToSignalGainOffset(t);
 }
 
-std::int32_t RadiometricState::KelvinToSignalGainOffset(double t) const {
+std::int32_t RadiometricState::KelvinToSignalGainOffset(double t) const
+{
     const double w = Radiance(t);
     const double d = gain > 0.0 ? (compensation + w) / gain : kNoGainRadiance;
     return TruncateToInt32(planck.J1 * d + planck.J0);
 }
 
-std::int32_t RadiometricState::KelvinToSignalOffset(double t) const {
+std::int32_t RadiometricState::KelvinToSignalOffset(double t) const
+{
     return TruncateToInt32(Radiance(t) + planck.O);
 }
 
-float RadiometricState::LinearCountsToKelvin(std::int64_t count, int irFormat) const {
+float RadiometricState::LinearCountsToKelvin(std::int64_t count, int irFormat) const
+{
     const float c = static_cast<float>(count);
     const bool fine = irFormat == 2;
     if (cameraFamily == 2 && temperatureLinearAvailable) {
@@ -181,131 +199,170 @@ float RadiometricState::LinearCountsToKelvin(std::int64_t count, int irFormat) c
     return c / (fine ? 100.0f : 10.0f);
 }
 
-std::int32_t RadiometricState::KelvinToLinearCounts(double t, int irFormat) const {
+std::int32_t RadiometricState::KelvinToLinearCounts(double t, int irFormat) const
+{
     const bool fine = irFormat == 2;
-    const double perKelvin = (cameraFamily == 2 && temperatureLinearAvailable) ? (fine ? 25.0 : 2.5)
-                                                                               : (fine ? 100.0 : 10.0);
+    const double perKelvin =
+        (cameraFamily == 2 && temperatureLinearAvailable) ? (fine ? 25.0 : 2.5) : (fine ? 100.0 : 10.0);
     return TruncateToInt32(t * perKelvin);
 }
 
 // --- RadiometricModel ---
 
-RadiometricModel::RadiometricModel() { state.Recompute(); }
+RadiometricModel::RadiometricModel()
+{
+    state.Recompute();
+}
 
-RadiometricState RadiometricModel::Snapshot() const {
+RadiometricState RadiometricModel::Snapshot() const
+{
     return Read([](const RadiometricState& s) { return s; });
 }
 
-void RadiometricModel::Recompute() {
+void RadiometricModel::Recompute()
+{
     Modify([](RadiometricState& s) { s.Recompute(); });
 }
 
-double RadiometricModel::ComputeAtmosphericTransmission() const {
+double RadiometricModel::ComputeAtmosphericTransmission() const
+{
     return Read([](const RadiometricState& s) { return s.ComputeAtmosphericTransmission(); });
 }
 
-double RadiometricModel::Radiance(double t) const {
+double RadiometricModel::Radiance(double t) const
+{
     return Read([t](const RadiometricState& s) { return s.Radiance(t); });
 }
 
-double RadiometricModel::SignalToKelvin(std::uint16_t signal) const {
+double RadiometricModel::SignalToKelvin(std::uint16_t signal) const
+{
     return Read([signal](const RadiometricState& s) { return s.SignalToKelvin(signal); });
 }
 
-double RadiometricModel::SignalToKelvinGainOffset(std::uint16_t signal) const {
+double RadiometricModel::SignalToKelvinGainOffset(std::uint16_t signal) const
+{
     return Read([signal](const RadiometricState& s) { return s.SignalToKelvinGainOffset(signal); });
 }
 
-float RadiometricModel::SignalToKelvinOffset(std::uint16_t signal) const {
+float RadiometricModel::SignalToKelvinOffset(std::uint16_t signal) const
+{
     return Read([signal](const RadiometricState& s) { return s.SignalToKelvinOffset(signal); });
 }
 
-std::int32_t RadiometricModel::KelvinToSignal(double t) const {
+std::int32_t RadiometricModel::KelvinToSignal(double t) const
+{
     return Read([t](const RadiometricState& s) { return s.KelvinToSignal(t); });
 }
 
-float RadiometricModel::LinearCountsToKelvin(std::int64_t count, int irFormat) const {
+float RadiometricModel::LinearCountsToKelvin(std::int64_t count, int irFormat) const
+{
     return Read([=](const RadiometricState& s) { return s.LinearCountsToKelvin(count, irFormat); });
 }
 
-std::int32_t RadiometricModel::KelvinToLinearCounts(double t, int irFormat) const {
+std::int32_t RadiometricModel::KelvinToLinearCounts(double t, int irFormat) const
+{
     return Read([=](const RadiometricState& s) { return s.KelvinToLinearCounts(t, irFormat); });
 }
 
-PlanckConstants RadiometricModel::GetPlanckConstants() const {
+PlanckConstants RadiometricModel::GetPlanckConstants() const
+{
     return Read([](const RadiometricState& s) { return s.planck; });
 }
-GainReference RadiometricModel::GetGainReference() const {
+GainReference RadiometricModel::GetGainReference() const
+{
     return Read([](const RadiometricState& s) { return s.gainReference; });
 }
-ObjectParameters RadiometricModel::GetObjectParameters() const {
+ObjectParameters RadiometricModel::GetObjectParameters() const
+{
     return Read([](const RadiometricState& s) { return s.object; });
 }
-AtmosphereConstants RadiometricModel::GetAtmosphereConstants() const {
+AtmosphereConstants RadiometricModel::GetAtmosphereConstants() const
+{
     return Read([](const RadiometricState& s) { return s.atmosphere; });
 }
-double RadiometricModel::Transmission() const {
+double RadiometricModel::Transmission() const
+{
     return Read([](const RadiometricState& s) { return s.transmission; });
 }
-double RadiometricModel::Gain() const {
+double RadiometricModel::Gain() const
+{
     return Read([](const RadiometricState& s) { return s.gain; });
 }
-double RadiometricModel::Compensation() const {
+double RadiometricModel::Compensation() const
+{
     return Read([](const RadiometricState& s) { return s.compensation; });
 }
-int RadiometricModel::CameraFamily() const {
+int RadiometricModel::CameraFamily() const
+{
     return Read([](const RadiometricState& s) { return s.cameraFamily; });
 }
-bool RadiometricModel::RadiometryAvailable() const {
+bool RadiometricModel::RadiometryAvailable() const
+{
     return Read([](const RadiometricState& s) { return s.radiometryAvailable; });
 }
-bool RadiometricModel::TemperatureLinearAvailable() const {
+bool RadiometricModel::TemperatureLinearAvailable() const
+{
     return Read([](const RadiometricState& s) { return s.temperatureLinearAvailable; });
 }
-int RadiometricModel::RefreshCountdown() const {
+int RadiometricModel::RefreshCountdown() const
+{
     return Read([](const RadiometricState& s) { return s.refreshCountdown; });
 }
 
-void RadiometricModel::SetObjectParameters(const ObjectParameters& p) {
+void RadiometricModel::SetObjectParameters(const ObjectParameters& p)
+{
     Modify([&](RadiometricState& s) { s.object = p; });
 }
-void RadiometricModel::SetEmissivity(double v) {
+void RadiometricModel::SetEmissivity(double v)
+{
     Modify([v](RadiometricState& s) { s.object.emissivity = v; });
 }
-void RadiometricModel::SetObjectDistance(double v) {
+void RadiometricModel::SetObjectDistance(double v)
+{
     Modify([v](RadiometricState& s) { s.object.objectDistance = v; });
 }
-void RadiometricModel::SetAtmosphericTemperature(double v) {
+void RadiometricModel::SetAtmosphericTemperature(double v)
+{
     Modify([v](RadiometricState& s) { s.object.atmosphericTemperature = v; });
 }
-void RadiometricModel::SetReflectedTemperature(double v) {
+void RadiometricModel::SetReflectedTemperature(double v)
+{
     Modify([v](RadiometricState& s) { s.object.reflectedTemperature = v; });
 }
-void RadiometricModel::SetExtOpticsTemperature(double v) {
+void RadiometricModel::SetExtOpticsTemperature(double v)
+{
     Modify([v](RadiometricState& s) { s.object.extOpticsTemperature = v; });
 }
-void RadiometricModel::SetExtOpticsTransmission(double v) {
+void RadiometricModel::SetExtOpticsTransmission(double v)
+{
     Modify([v](RadiometricState& s) { s.object.extOpticsTransmission = v; });
 }
-void RadiometricModel::SetRelativeHumidity(double v) {
+void RadiometricModel::SetRelativeHumidity(double v)
+{
     Modify([v](RadiometricState& s) { s.object.relativeHumidity = v; });
 }
-void RadiometricModel::SetPlanckConstants(const PlanckConstants& c) {
+void RadiometricModel::SetPlanckConstants(const PlanckConstants& c)
+{
     Modify([&](RadiometricState& s) { s.planck = c; });
 }
-void RadiometricModel::SetR(std::int32_t v) {
+void RadiometricModel::SetR(std::int32_t v)
+{
     Modify([v](RadiometricState& s) { s.planck.R = v; });
 }
-void RadiometricModel::SetB(double v) {
+void RadiometricModel::SetB(double v)
+{
     Modify([v](RadiometricState& s) { s.planck.B = v; });
 }
-void RadiometricModel::SetF(double v) {
+void RadiometricModel::SetF(double v)
+{
     Modify([v](RadiometricState& s) { s.planck.F = v; });
 }
-void RadiometricModel::SetO(double v) {
+void RadiometricModel::SetO(double v)
+{
     Modify([v](RadiometricState& s) { s.planck.O = v; });
 }
-void RadiometricModel::SetRBFO(std::int32_t r, double b, double f, double o) {
+void RadiometricModel::SetRBFO(std::int32_t r, double b, double f, double o)
+{
     Modify([=](RadiometricState& s) {
         s.planck.R = r;
         s.planck.B = b;
@@ -313,21 +370,27 @@ void RadiometricModel::SetRBFO(std::int32_t r, double b, double f, double o) {
         s.planck.O = o;
     });
 }
-void RadiometricModel::SetAtmosphereConstants(const AtmosphereConstants& c) {
+void RadiometricModel::SetAtmosphereConstants(const AtmosphereConstants& c)
+{
     Modify([&](RadiometricState& s) { s.atmosphere = c; });
 }
-void RadiometricModel::SetGainReference(const GainReference& r) {
+void RadiometricModel::SetGainReference(const GainReference& r)
+{
     Modify([&](RadiometricState& s) { s.gainReference = r; });
 }
-void RadiometricModel::SetCameraFamily(int v) {
+void RadiometricModel::SetCameraFamily(int v)
+{
     Modify([v](RadiometricState& s) { s.cameraFamily = v; });
 }
-void RadiometricModel::SetTemperatureLinearAvailable(bool v) {
+void RadiometricModel::SetTemperatureLinearAvailable(bool v)
+{
     Modify([v](RadiometricState& s) { s.temperatureLinearAvailable = v; });
 }
-void RadiometricModel::SetRadiometryAvailable(bool v) {
+void RadiometricModel::SetRadiometryAvailable(bool v)
+{
     Modify([v](RadiometricState& s) { s.radiometryAvailable = v; });
 }
-void RadiometricModel::SetRefreshCountdown(int v) {
+void RadiometricModel::SetRefreshCountdown(int v)
+{
     Modify([v](RadiometricState& s) { s.refreshCountdown = v; });
 }

@@ -31,12 +31,12 @@ double FastLn(double a);
 // Calibration constants of the connected camera. R, B, F and O start at zero: before a camera
 // has provided them every signal converts to 0 K.
 struct PlanckConstants {
-    std::int32_t R = 0;     // radiance scale, signal units
-    double B = 0.0;         // spectral constant, kelvin
-    double F = 0.0;         // dimensionless
-    double O = 0.0;         // signal offset, offset form (family 2)
-    std::int32_t J0 = 0;    // signal offset, gain-offset form (families 0, 1, 3)
-    double J1 = 1.0;        // signal gain, gain-offset form
+    std::int32_t R = 0;  // radiance scale, signal units
+    double B = 0.0;      // spectral constant, kelvin
+    double F = 0.0;      // dimensionless
+    double O = 0.0;      // signal offset, offset form (family 2)
+    std::int32_t J0 = 0; // signal offset, gain-offset form (families 0, 1, 3)
+    double J1 = 1.0;     // signal gain, gain-offset form
     bool operator==(const PlanckConstants&) const = default;
 };
 
@@ -80,9 +80,9 @@ struct RadiometricState {
     AtmosphereConstants atmosphere;
 
     // Derived terms, written only by Recompute (the model recomputes them when it is created).
-    double transmission = 1.0;   // atmospheric transmission, 0.4 .. 1
-    double gain = 1.0;           // 1 / (emissivity * transmission * optics transmission), or that product when not positive
-    double compensation = 0.0;   // radiance added by reflection, air and optics, in object-scaled signal units
+    double transmission = 1.0; // atmospheric transmission, 0.4 .. 1
+    double gain = 1.0; // 1 / (emissivity * transmission * optics transmission), or that product when not positive
+    double compensation = 0.0; // radiance added by reflection, air and optics, in object-scaled signal units
 
     int cameraFamily = 0;                    // 2 selects the offset form, any other the gain-offset form
     bool radiometryAvailable = false;        // set once constants were read from a camera
@@ -135,13 +135,12 @@ public:
     // Changes several fields (and recomputes, if wanted) as one step: readers see the state
     // before or after the whole change, never a part of it. change(RadiometricState&) must not
     // touch the camera or the model itself.
-    template <typename F> void Update(F&& change) { Modify(std::forward<F>(change)); }
+    template<typename F> void Update(F&& change) { Modify(std::forward<F>(change)); }
 
     // --- Camera access (window thread, camera notification thread) ---
     // Reads the constants and object parameters of a newly connected camera in groups; a group
     // whose features are not all present with their type keeps its values. Records the family.
-    void LoadFromCamera(const KxGenParameterArray& parameters, int cameraFamily,
-                        LoadPart part = LoadPart::All);
+    void LoadFromCamera(const KxGenParameterArray& parameters, int cameraFamily, LoadPart part = LoadPart::All);
     // One status tick: while radiometry is available and the countdown is above zero, re-reads
     // the calibration constants, recomputes and counts down.
     void RefreshConstantsTick(const KxGenParameterArray& parameters);
@@ -201,11 +200,13 @@ public:
     void SetRefreshCountdown(int ticks);
 
 private:
-    template <typename F> void Modify(F&& change) {
+    template<typename F> void Modify(F&& change)
+    {
         std::lock_guard lock(mutex);
         change(state);
     }
-    template <typename F> auto Read(F&& read) const {
+    template<typename F> auto Read(F&& read) const
+    {
         std::lock_guard lock(mutex);
         return read(state);
     }

@@ -12,11 +12,13 @@
 
 namespace {
 
-bool AllFloats(const KxGenParameterArray& p, std::initializer_list<const char*> names) {
+bool AllFloats(const KxGenParameterArray& p, std::initializer_list<const char*> names)
+{
     return std::all_of(names.begin(), names.end(), [&](const char* n) { return p.GetFloat(n) != nullptr; });
 }
 
-std::optional<double> ReadFloat(const KxGenParameterArray& p, const char* name) {
+std::optional<double> ReadFloat(const KxGenParameterArray& p, const char* name)
+{
     double value = 0.0;
     const KxGenFloat* node = p.GetFloat(name);
     if (node == nullptr || !node->GetValue(value).IsOK()) {
@@ -25,7 +27,8 @@ std::optional<double> ReadFloat(const KxGenParameterArray& p, const char* name) 
     return value;
 }
 
-std::optional<std::int64_t> ReadInteger(const KxGenParameterArray& p, const char* name) {
+std::optional<std::int64_t> ReadInteger(const KxGenParameterArray& p, const char* name)
+{
     std::int64_t value = 0;
     const KxGenInteger* node = p.GetInteger(name);
     if (node == nullptr || !node->GetValue(value).IsOK()) {
@@ -35,7 +38,8 @@ std::optional<std::int64_t> ReadInteger(const KxGenParameterArray& p, const char
 }
 
 // An integer feature stored in 32 bits keeps its low 32 bits.
-std::optional<std::int32_t> Low32(std::optional<std::int64_t> v) {
+std::optional<std::int32_t> Low32(std::optional<std::int64_t> v)
+{
     if (!v) {
         return std::nullopt;
     }
@@ -43,7 +47,8 @@ std::optional<std::int32_t> Low32(std::optional<std::int64_t> v) {
 }
 
 // A float feature stored as an integer is truncated toward zero (saturating, NaN as 0).
-std::optional<std::int32_t> Truncated(std::optional<double> v) {
+std::optional<std::int32_t> Truncated(std::optional<double> v)
+{
     if (!v) {
         return std::nullopt;
     }
@@ -55,7 +60,8 @@ std::optional<std::int32_t> Truncated(std::optional<double> v) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(*v), lo, hi));
 }
 
-template <typename T> void Take(T& field, const std::optional<T>& value) {
+template<typename T> void Take(T& field, const std::optional<T>& value)
+{
     if (value) {
         field = *value;
     }
@@ -66,11 +72,11 @@ struct CameraReads {
     std::optional<std::int32_t> R, J0;
     std::optional<double> B, F, O, J1;
     std::optional<double> X, alpha1, alpha2, beta1, beta2;
-    std::optional<double> emissivity, distance, atmospheric, reflected, opticsTemperature,
-        opticsTransmission, humidity;
+    std::optional<double> emissivity, distance, atmospheric, reflected, opticsTemperature, opticsTransmission, humidity;
     bool makesAvailable = false;
 
-    void ApplyTo(RadiometricState& s) const {
+    void ApplyTo(RadiometricState& s) const
+    {
         Take(s.planck.R, R);
         Take(s.planck.B, B);
         Take(s.planck.F, F);
@@ -97,7 +103,8 @@ struct CameraReads {
 
 // Family 2: "R" (integer), "B", "F", "O" (floats). Reading the group makes radiometry available
 // whatever the individual reads return.
-void ReadOffsetConstants(const KxGenParameterArray& p, CameraReads& r) {
+void ReadOffsetConstants(const KxGenParameterArray& p, CameraReads& r)
+{
     if (p.GetInteger("R") == nullptr || !AllFloats(p, {"B", "F", "O"})) {
         return;
     }
@@ -109,7 +116,8 @@ void ReadOffsetConstants(const KxGenParameterArray& p, CameraReads& r) {
 }
 
 // Families 0, 1, 3: "R", "B", "F" (floats, R truncated).
-void ReadPlanckFloats(const KxGenParameterArray& p, CameraReads& r) {
+void ReadPlanckFloats(const KxGenParameterArray& p, CameraReads& r)
+{
     if (!AllFloats(p, {"R", "B", "F"})) {
         return;
     }
@@ -119,7 +127,8 @@ void ReadPlanckFloats(const KxGenParameterArray& p, CameraReads& r) {
 }
 
 // Families 0, 1, 3: "J1" (float) first, then "J0" (integer, low 32 bits).
-void ReadGainOffset(const KxGenParameterArray& p, CameraReads& r) {
+void ReadGainOffset(const KxGenParameterArray& p, CameraReads& r)
+{
     if (p.GetInteger("J0") == nullptr || p.GetFloat("J1") == nullptr) {
         return;
     }
@@ -129,7 +138,8 @@ void ReadGainOffset(const KxGenParameterArray& p, CameraReads& r) {
 
 } // namespace
 
-void RadiometricModel::LoadFromCamera(const KxGenParameterArray& p, int cameraFamily, LoadPart part) {
+void RadiometricModel::LoadFromCamera(const KxGenParameterArray& p, int cameraFamily, LoadPart part)
+{
     const bool constants = part != LoadPart::AllButConstants;
     const bool rest = part != LoadPart::ConstantsOnly;
     CameraReads r;
@@ -137,8 +147,10 @@ void RadiometricModel::LoadFromCamera(const KxGenParameterArray& p, int cameraFa
         if (constants) {
             ReadOffsetConstants(p, r);
         }
-        if (rest && AllFloats(p, {"ObjectEmissivity", "ReflectedTemperature", "AtmosphericTemperature",
-                                  "WindowTemperature", "WindowTransmission"})) {
+        if (rest &&
+            AllFloats(p,
+                {"ObjectEmissivity", "ReflectedTemperature", "AtmosphericTemperature", "WindowTemperature",
+                    "WindowTransmission"})) {
             r.emissivity = ReadFloat(p, "ObjectEmissivity");
             r.reflected = ReadFloat(p, "ReflectedTemperature");
             r.atmospheric = ReadFloat(p, "AtmosphericTemperature");
@@ -146,9 +158,10 @@ void RadiometricModel::LoadFromCamera(const KxGenParameterArray& p, int cameraFa
             r.opticsTransmission = ReadFloat(p, "WindowTransmission");
         }
     } else {
-        if (rest && AllFloats(p, {"ObjectEmissivity", "ExtOpticsTransmission", "RelativeHumidity",
-                                  "ObjectDistance", "ReflectedTemperature", "AtmosphericTemperature",
-                                  "ExtOpticsTemperature"})) {
+        if (rest &&
+            AllFloats(p,
+                {"ObjectEmissivity", "ExtOpticsTransmission", "RelativeHumidity", "ObjectDistance",
+                    "ReflectedTemperature", "AtmosphericTemperature", "ExtOpticsTemperature"})) {
             r.emissivity = ReadFloat(p, "ObjectEmissivity");
             r.opticsTransmission = ReadFloat(p, "ExtOpticsTransmission");
             r.humidity = ReadFloat(p, "RelativeHumidity");
@@ -184,7 +197,8 @@ void RadiometricModel::LoadFromCamera(const KxGenParameterArray& p, int cameraFa
     });
 }
 
-void RadiometricModel::RefreshConstantsTick(const KxGenParameterArray& p) {
+void RadiometricModel::RefreshConstantsTick(const KxGenParameterArray& p)
+{
     const RadiometricState current = Snapshot();
     if (!current.radiometryAvailable || current.refreshCountdown <= 0) {
         return;
@@ -204,7 +218,8 @@ void RadiometricModel::RefreshConstantsTick(const KxGenParameterArray& p) {
     });
 }
 
-bool RadiometricModel::ApplyObjectParameterUpdate(const KxGenParameterArray& p, const std::string& name) {
+bool RadiometricModel::ApplyObjectParameterUpdate(const KxGenParameterArray& p, const std::string& name)
+{
     double ObjectParameters::*field = nullptr;
     if (name == "ObjectEmissivity") {
         field = &ObjectParameters::emissivity;

@@ -27,10 +27,12 @@ const char* FileResultText(FileResult r)
     return "unknown";
 }
 
-OutputFile::~OutputFile() { Close(); }
+OutputFile::~OutputFile()
+{
+    Close();
+}
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), path(std::move(other.path))
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd(std::exchange(other.fd, -1)), path(std::move(other.path))
 {
 }
 

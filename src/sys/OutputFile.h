@@ -9,10 +9,10 @@ namespace sys {
 
 enum class FileResult {
     Ok,
-    OpenFailed,   // the file could not be created or opened
-    DiskFull,     // the device has no room left (ENOSPC, EDQUOT)
-    WriteFailed,  // any other write, seek or close failure
-    NotOpen,      // no file is open
+    OpenFailed,  // the file could not be created or opened
+    DiskFull,    // the device has no room left (ENOSPC, EDQUOT)
+    WriteFailed, // any other write, seek or close failure
+    NotOpen,     // no file is open
 };
 
 const char* FileResultText(FileResult r);
@@ -23,8 +23,8 @@ const char* FileResultText(FileResult r);
 class OutputFile {
 public:
     enum class Mode {
-        CreateOrTruncate,  // read-write, created or emptied
-        Append,            // created when missing, writes go to the end
+        CreateOrTruncate, // read-write, created or emptied
+        Append,           // created when missing, writes go to the end
     };
 
     OutputFile() = default;

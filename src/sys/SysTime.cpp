@@ -18,9 +18,15 @@ std::uint64_t SteadyMilliseconds()
 
 } // namespace
 
-std::uint32_t GetTickCount() { return TickFromMilliseconds(SteadyMilliseconds()); }
+std::uint32_t GetTickCount()
+{
+    return TickFromMilliseconds(SteadyMilliseconds());
+}
 
-void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(std::uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::uint32_t timeBeginPeriod(std::uint32_t periodMs)
 {
@@ -35,14 +41,19 @@ std::uint32_t timeEndPeriod(std::uint32_t periodMs)
     if (periodMs == 0)
         return 97;
     int expected = periodRequests.load();
-    while (expected > 0 && !periodRequests.compare_exchange_weak(expected, expected - 1)) {
-    }
+    while (expected > 0 && !periodRequests.compare_exchange_weak(expected, expected - 1)) { }
     return expected > 0 ? 0 : 97;
 }
 
-std::uint32_t timeGetTime() { return TickFromMilliseconds(SteadyMilliseconds()); }
+std::uint32_t timeGetTime()
+{
+    return TickFromMilliseconds(SteadyMilliseconds());
+}
 
-int TimerPeriodRequests() { return periodRequests.load(); }
+int TimerPeriodRequests()
+{
+    return periodRequests.load();
+}
 
 WallClock WallClockAt(std::int64_t secondsSinceEpoch, std::uint16_t milliseconds)
 {

@@ -9,10 +9,16 @@ namespace sys {
 std::uint32_t GetTickCount();
 
 // The low 32 bits of a 64-bit millisecond count: how the tick count wraps.
-constexpr std::uint32_t TickFromMilliseconds(std::uint64_t ms) { return static_cast<std::uint32_t>(ms); }
+constexpr std::uint32_t TickFromMilliseconds(std::uint64_t ms)
+{
+    return static_cast<std::uint32_t>(ms);
+}
 
 // Milliseconds from tick `from` to tick `to`, correct across one wrap of the counter.
-constexpr std::uint32_t TickElapsed(std::uint32_t from, std::uint32_t to) { return to - from; }
+constexpr std::uint32_t TickElapsed(std::uint32_t from, std::uint32_t to)
+{
+    return to - from;
+}
 
 // Suspends the calling thread for at least `ms` milliseconds.
 void Sleep(std::uint32_t ms);
@@ -44,9 +50,9 @@ WallClock WallClockAt(std::int64_t secondsSinceEpoch, std::uint16_t milliseconds
 
 // Local calendar time, as file names and log lines print it.
 struct LocalTime {
-    int year = 1970;   // four digits
-    int month = 1;     // 1..12
-    int day = 1;       // 1..31
+    int year = 1970; // four digits
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;

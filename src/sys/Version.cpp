@@ -11,7 +11,7 @@ std::string ProgramVersionText()
 {
     const ProgramVersion v = GetProgramVersion();
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch) + "." +
-           std::to_string(v.build);
+        std::to_string(v.build);
 }
 
 } // namespace sys

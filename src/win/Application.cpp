@@ -10,7 +10,10 @@ namespace {
 Application* instance = nullptr;
 }
 
-Application::Application() { instance = this; }
+Application::Application()
+{
+    instance = this;
+}
 
 Application::~Application()
 {
@@ -18,7 +21,10 @@ Application::~Application()
         instance = nullptr;
 }
 
-Application* Application::Instance() { return instance; }
+Application* Application::Instance()
+{
+    return instance;
+}
 
 void Application::UseCNumericLocale()
 {

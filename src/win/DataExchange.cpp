@@ -41,9 +41,18 @@ bool ParseLong(const QString& text, long long& value, bool allowSign)
 
 } // namespace
 
-QString MessageEnterNumber() { return QStringLiteral("Enter a number."); }
-QString MessageEnterInteger() { return QStringLiteral("Enter an integer."); }
-QString MessageEnterPositiveInteger() { return QStringLiteral("Enter a positive integer."); }
+QString MessageEnterNumber()
+{
+    return QStringLiteral("Enter a number.");
+}
+QString MessageEnterInteger()
+{
+    return QStringLiteral("Enter an integer.");
+}
+QString MessageEnterPositiveInteger()
+{
+    return QStringLiteral("Enter a positive integer.");
+}
 
 QString MessageEnterNumberBetween(double low, double high)
 {
@@ -91,12 +100,23 @@ bool ParseUnsigned(const QString& text, unsigned& value)
     return true;
 }
 
-QString FormatDouble(double value) { return QString::asprintf("%.*g", DBL_DIG, value); }
-QString FormatFloat(float value) { return QString::asprintf("%.*g", FLT_DIG, static_cast<double>(value)); }
+QString FormatDouble(double value)
+{
+    return QString::asprintf("%.*g", DBL_DIG, value);
+}
+QString FormatFloat(float value)
+{
+    return QString::asprintf("%.*g", FLT_DIG, static_cast<double>(value));
+}
 
-DataExchange::DataExchange(Dialog& dialog, bool saveAndValidate) : dialog(dialog), saveAndValidate(saveAndValidate) {}
+DataExchange::DataExchange(Dialog& dialog, bool saveAndValidate) : dialog(dialog), saveAndValidate(saveAndValidate)
+{
+}
 
-QWidget* DataExchange::Item(int id) const { return dialog.GetItem(id); }
+QWidget* DataExchange::Item(int id) const
+{
+    return dialog.GetItem(id);
+}
 
 void DataExchange::Fail(int id, const QString& message)
 {

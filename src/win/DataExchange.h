@@ -11,9 +11,9 @@ namespace win {
 class Dialog;
 
 // The standard validation messages.
-QString MessageEnterNumber();          // "Enter a number."
-QString MessageEnterInteger();         // "Enter an integer."
-QString MessageEnterPositiveInteger(); // "Enter a positive integer."
+QString MessageEnterNumber();                               // "Enter a number."
+QString MessageEnterInteger();                              // "Enter an integer."
+QString MessageEnterPositiveInteger();                      // "Enter a positive integer."
 QString MessageEnterNumberBetween(double low, double high); // "Enter a number between %1 and %2."
 
 // Text ↔ value conversions used by the exchange. Parsing accepts surrounding blanks and nothing
@@ -22,8 +22,8 @@ bool ParseDouble(const QString& text, double& value);
 bool ParseFloat(const QString& text, float& value);
 bool ParseInt(const QString& text, int& value);
 bool ParseUnsigned(const QString& text, unsigned& value); // no sign
-QString FormatDouble(double value); // up to 15 significant digits
-QString FormatFloat(float value);   // up to 6 significant digits
+QString FormatDouble(double value);                       // up to 15 significant digits
+QString FormatFloat(float value);                         // up to 6 significant digits
 
 class DataExchange {
 public:
@@ -33,16 +33,15 @@ public:
     bool Failed() const { return failed; }
 
     // Control binding: the control with this id, cast to T (nullptr when it is not a T).
-    template <class T>
-    void Control(int id, T*& control);
+    template<class T> void Control(int id, T*& control);
 
     void Text(int id, QString& value);
     void Text(int id, int& value);
     void Text(int id, unsigned& value);
     void Text(int id, double& value);
     void Text(int id, float& value);
-    void Check(int id, int& value);          // 0 clear, 1 checked
-    void ComboIndex(int id, int& index);     // selection of a combo box (-1 none)
+    void Check(int id, int& value);      // 0 clear, 1 checked
+    void ComboIndex(int id, int& index); // selection of a combo box (-1 none)
     // Range check after reading `id` (validation only).
     void MinMax(int id, double value, double low, double high);
 
@@ -60,8 +59,7 @@ private:
 
 #include "win/Dialog.h"
 
-template <class T>
-void win::DataExchange::Control(int id, T*& control)
+template<class T> void win::DataExchange::Control(int id, T*& control)
 {
     control = dialog.template GetItemAs<T>(id);
 }

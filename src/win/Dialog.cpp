@@ -10,13 +10,13 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
 #include <QTimerEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace win {
@@ -42,10 +42,8 @@ bool IsPointerOrKeyEvent(const QEvent* event)
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        return true;
-    default:
-        return false;
+    case QEvent::KeyRelease: return true;
+    default: return false;
     }
 }
 
@@ -62,7 +60,10 @@ Dialog::~Dialog()
         killTimer(qtId);
 }
 
-void Dialog::SetOwnerDrawFactory(OwnerDrawFactory factory) { ownerDrawFactory = std::move(factory); }
+void Dialog::SetOwnerDrawFactory(OwnerDrawFactory factory)
+{
+    ownerDrawFactory = std::move(factory);
+}
 
 bool Dialog::Create()
 {
@@ -72,8 +73,8 @@ bool Dialog::Create()
     baseUnits = BaseUnitsOf(font());
     setWindowTitle(dialogTemplate.caption);
     if (dialogTemplate.resizable) {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                       | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+            Qt::WindowCloseButtonHint);
     }
     std::vector<QWidget*> groupBoxes;
     for (const ControlTemplate& control : dialogTemplate.controls) {
@@ -125,9 +126,7 @@ QWidget* Dialog::BuildControl(const ControlTemplate& control)
         widget = button;
         break;
     }
-    case ControlKind::CheckBox:
-        widget = new QCheckBox(control.caption, this);
-        break;
+    case ControlKind::CheckBox: widget = new QCheckBox(control.caption, this); break;
     case ControlKind::ComboBox: {
         auto* combo = new QComboBox(this);
         combo->setEditable(!(control.style & StyleDropDownList));
@@ -137,9 +136,7 @@ QWidget* Dialog::BuildControl(const ControlTemplate& control)
         widget = combo;
         break;
     }
-    case ControlKind::GroupBox:
-        widget = new QGroupBox(control.caption, this);
-        break;
+    case ControlKind::GroupBox: widget = new QGroupBox(control.caption, this); break;
     }
 
     QRect rect = DluToPixels(control.rect, baseUnits);
@@ -378,9 +375,15 @@ QString Dialog::ComboGetItemText(int id, int index) const
 
 // --- Messages ------------------------------------------------------------------------------
 
-void Dialog::OnMessage(unsigned message, MessageHandler handler) { messageHandlers[message] = std::move(handler); }
+void Dialog::OnMessage(unsigned message, MessageHandler handler)
+{
+    messageHandlers[message] = std::move(handler);
+}
 
-bool Dialog::IsWindowThread() const { return QThread::currentThread() == thread(); }
+bool Dialog::IsWindowThread() const
+{
+    return QThread::currentThread() == thread();
+}
 
 qintptr Dialog::Dispatch(unsigned message, quintptr wParam, qintptr lParam)
 {
@@ -415,9 +418,18 @@ void Dialog::RunOnWindowThread(std::function<void()> work)
         QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-void Dialog::OnCommand(int id, std::function<void()> handler) { commandHandlers[id] = std::move(handler); }
-void Dialog::OnSelChange(int id, std::function<void()> handler) { selChangeHandlers[id] = std::move(handler); }
-void Dialog::OnKillFocus(int id, std::function<void()> handler) { killFocusHandlers[id] = std::move(handler); }
+void Dialog::OnCommand(int id, std::function<void()> handler)
+{
+    commandHandlers[id] = std::move(handler);
+}
+void Dialog::OnSelChange(int id, std::function<void()> handler)
+{
+    selChangeHandlers[id] = std::move(handler);
+}
+void Dialog::OnKillFocus(int id, std::function<void()> handler)
+{
+    killFocusHandlers[id] = std::move(handler);
+}
 
 void Dialog::DispatchCommand(int id)
 {
@@ -458,7 +470,10 @@ bool Dialog::KillTimer(unsigned id)
     return true;
 }
 
-bool Dialog::HasTimer(unsigned id) const { return timers.count(id) != 0; }
+bool Dialog::HasTimer(unsigned id) const
+{
+    return timers.count(id) != 0;
+}
 
 void Dialog::timerEvent(QTimerEvent* event)
 {
@@ -471,7 +486,10 @@ void Dialog::timerEvent(QTimerEvent* event)
     QDialog::timerEvent(event);
 }
 
-void Dialog::SetMinTrackSize(const QSize& size) { setMinimumSize(size); }
+void Dialog::SetMinTrackSize(const QSize& size)
+{
+    setMinimumSize(size);
+}
 
 // --- Data exchange -------------------------------------------------------------------------
 
@@ -490,11 +508,23 @@ bool Dialog::OnInitDialog()
     return true;
 }
 
-void Dialog::DoDataExchange(DataExchange&) {}
-bool Dialog::PreFilter(QWidget*, QEvent*) { return false; }
-void Dialog::OnTimer(unsigned) {}
-void Dialog::OnSize(SizeType, int, int) {}
-void Dialog::OnClose() { EndDialog(IdCancel); }
+void Dialog::DoDataExchange(DataExchange&)
+{
+}
+bool Dialog::PreFilter(QWidget*, QEvent*)
+{
+    return false;
+}
+void Dialog::OnTimer(unsigned)
+{
+}
+void Dialog::OnSize(SizeType, int, int)
+{
+}
+void Dialog::OnClose()
+{
+    EndDialog(IdCancel);
+}
 
 void Dialog::OnOK()
 {
@@ -502,10 +532,19 @@ void Dialog::OnOK()
         EndDialog(IdOk);
 }
 
-void Dialog::OnCancel() { EndDialog(IdCancel); }
+void Dialog::OnCancel()
+{
+    EndDialog(IdCancel);
+}
 
-void Dialog::accept() { OnOK(); }
-void Dialog::reject() { OnCancel(); }
+void Dialog::accept()
+{
+    OnOK();
+}
+void Dialog::reject()
+{
+    OnCancel();
+}
 
 void Dialog::closeEvent(QCloseEvent* event)
 {
@@ -578,8 +617,8 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* target = static_cast<QWidget*>(watched);
     const InputSignature signature = SignatureOf(event);
-    if (signature == lastFiltered && lastFilteredTarget && lastFilteredTarget != target
-        && target->isAncestorOf(lastFilteredTarget))
+    if (signature == lastFiltered && lastFilteredTarget && lastFilteredTarget != target &&
+        target->isAncestorOf(lastFilteredTarget))
         return false; // the same input, passed on to a parent
     lastFiltered = signature;
     lastFilteredTarget = target;

@@ -52,8 +52,7 @@ public:
 
     // --- Controls by id ---------------------------------------------------------------------
     QWidget* GetItem(int id) const;
-    template <class T>
-    T* GetItemAs(int id) const { return qobject_cast<T*>(GetItem(id)); }
+    template<class T> T* GetItemAs(int id) const { return qobject_cast<T*>(GetItem(id)); }
     // The id of `widget` or of the control that contains it; kNoId when none.
     int GetItemId(const QObject* widget) const;
     // Makes a widget that was not built from the template (an embedded window) reachable by id.
@@ -143,8 +142,7 @@ protected:
 
 private:
     // Queues `work` to the window thread when called from another thread; true when queued.
-    template <class Work>
-    bool DeferToWindowThread(Work&& work)
+    template<class Work> bool DeferToWindowThread(Work&& work)
     {
         if (IsWindowThread())
             return false;

@@ -14,10 +14,10 @@ namespace win {
 constexpr int kNoId = -1;
 
 enum class ControlKind {
-    StaticText,     // a label or a read-out text
-    Edit,           // a one-line edit box
+    StaticText, // a label or a read-out text
+    Edit,       // a one-line edit box
     PushButton,
-    CheckBox,       // an automatic check box
+    CheckBox, // an automatic check box
     ComboBox,
     GroupBox,       // a titled frame drawn behind the controls it groups
     OwnerDrawButton // a push button painted by its own class (see Dialog::SetOwnerDrawFactory)
@@ -38,18 +38,18 @@ struct ControlTemplate {
     int id = kNoId;
     ControlKind kind = ControlKind::StaticText;
     QString caption;
-    QRect rect;          // in dialog units, relative to the dialog's client area
+    QRect rect; // in dialog units, relative to the dialog's client area
     unsigned style = StyleNone;
-    QStringList items;   // combo boxes: the entries the list starts with
+    QStringList items; // combo boxes: the entries the list starts with
 };
 
 struct DialogTemplate {
     int resourceId = 0;
     QString caption;
-    QSize size;                          // client size in dialog units
+    QSize size; // client size in dialog units
     QString fontFamily = QStringLiteral("MS Shell Dlg");
     int fontPointSize = 8;
-    bool resizable = false;              // resizable frame with minimise and maximise boxes
+    bool resizable = false; // resizable frame with minimise and maximise boxes
     std::vector<ControlTemplate> controls;
 };
 

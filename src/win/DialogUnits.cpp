@@ -31,8 +31,14 @@ int MulDiv(int value, int numerator, int denominator)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-int DluToPixelsX(int dlu, const BaseUnits& units) { return MulDiv(dlu, units.x, 4); }
-int DluToPixelsY(int dlu, const BaseUnits& units) { return MulDiv(dlu, units.y, 8); }
+int DluToPixelsX(int dlu, const BaseUnits& units)
+{
+    return MulDiv(dlu, units.x, 4);
+}
+int DluToPixelsY(int dlu, const BaseUnits& units)
+{
+    return MulDiv(dlu, units.y, 8);
+}
 
 QRect DluToPixels(const QRect& dlu, const BaseUnits& units)
 {

@@ -2,9 +2,14 @@
 
 namespace win {
 
-MoveBatch::MoveBatch(QWidget* parent) : parent(parent) {}
+MoveBatch::MoveBatch(QWidget* parent) : parent(parent)
+{
+}
 
-MoveBatch::~MoveBatch() { Apply(); }
+MoveBatch::~MoveBatch()
+{
+    Apply();
+}
 
 void MoveBatch::Move(QWidget* widget, const QRect& rect)
 {

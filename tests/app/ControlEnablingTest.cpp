@@ -25,7 +25,7 @@ struct EnablingCase {
     bool presentation; // 1118
 };
 
-class ControlEnablingTable : public ::testing::TestWithParam<EnablingCase> {};
+class ControlEnablingTable : public ::testing::TestWithParam<EnablingCase> { };
 
 TEST_P(ControlEnablingTable, EnablesExactlyWhatTheStateAllows)
 {
@@ -36,18 +36,22 @@ TEST_P(ControlEnablingTable, EnablesExactlyWhatTheStateAllows)
         EXPECT_TRUE(enabled.emplace(rule.id, rule.enabled).second) << "control " << rule.id << " twice";
 
     std::map<int, bool> expected = {
-        {IdSelectConnect, !c.connected}, {IdAutoFocus, c.focus},   {IdFocusMinus, c.focus},
-        {IdFocusPlus, c.focus},          {IdFrameRate, c.frameRate}, {IdLog, c.log},
-        {IdCalibrate, c.calibrate},      {IdPresentation, c.presentation},
+        {IdSelectConnect, !c.connected},
+        {IdAutoFocus, c.focus},
+        {IdFocusMinus, c.focus},
+        {IdFocusPlus, c.focus},
+        {IdFrameRate, c.frameRate},
+        {IdLog, c.log},
+        {IdCalibrate, c.calibrate},
+        {IdPresentation, c.presentation},
     };
     for (int id : {IdDisconnect, IdDeviceControl, IdCommunicationControl, IdStreamControl, IdPlay, IdStop,
-                   IdPixelFormat, IdTemperatureRange, IdAutoAdjust, IdNuc, IdObjectParameters})
+             IdPixelFormat, IdTemperatureRange, IdAutoAdjust, IdNuc, IdObjectParameters})
         expected[id] = c.connected;
     EXPECT_EQ(enabled, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, ControlEnablingTable,
+INSTANTIATE_TEST_SUITE_P(States, ControlEnablingTable,
     ::testing::Values(
         // name, connected, family, irFormat, radiometry, frameRates -> focus, frameRate, log, calibrate, presentation
         EnablingCase{"Disconnected", false, 2, 0, true, true, false, false, false, false, false},

@@ -1,6 +1,6 @@
+#include "app/QuorvisDlg.h"
 #include "app/ControlEnabling.h"
 #include "app/MainLayout.h"
-#include "app/QuorvisDlg.h"
 #include "app/Resource.h"
 #include "connection/ConnectionRules.h"
 #include "kx/KxMemoryParameterArray.h"
@@ -71,7 +71,7 @@ public:
 // few milliseconds. Start can be made to fail or to run out of memory above a buffer size.
 class FakePipeline : public KxPipeline {
 public:
-    explicit FakePipeline(std::uint32_t frameBytes = 8 * 8 * 2) : frame(frameBytes) {}
+    explicit FakePipeline(std::uint32_t frameBytes = 8 * 8 * 2) : frame(frameBytes) { }
     KxResult SetBufferSize(std::uint32_t bytes) override
     {
         std::lock_guard lock(mutex);
@@ -181,9 +181,9 @@ TEST(QuorvisDlgStart, ControlsStartInTheirStates)
         EXPECT_TRUE(dlg.IsItemEnabled(id)) << id;
     // ...and every control of the enabling rules, and those that wait for Play, is disabled.
     for (int id : {IdDisconnect, IdDeviceControl, IdCommunicationControl, IdStreamControl, IdPlay, IdStop,
-                   IdPixelFormat, IdTemperatureRange, IdAutoAdjust, IdNuc, IdObjectParameters, IdAutoFocus,
-                   IdFocusMinus, IdFocusPlus, IdFrameRate, IdLog, IdCalibrate, IdPresentation, IdPalette, IdSaveImg,
-                   IdAreaSetup, IdSaveBmp, IdSaveRaw, IdSaveSeq, IdAdjustOnce, IdScaleLow, IdScaleHigh})
+             IdPixelFormat, IdTemperatureRange, IdAutoAdjust, IdNuc, IdObjectParameters, IdAutoFocus, IdFocusMinus,
+             IdFocusPlus, IdFrameRate, IdLog, IdCalibrate, IdPresentation, IdPalette, IdSaveImg, IdAreaSetup, IdSaveBmp,
+             IdSaveRaw, IdSaveSeq, IdAdjustOnce, IdScaleLow, IdScaleHigh})
         EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
 
     EXPECT_TRUE(dlg.IsItemChecked(IdAutoAdjust));
@@ -317,7 +317,7 @@ TEST(QuorvisDlgEnabling, AppliesTheRulesToTheControls)
         bool frameRates;
     };
     for (const State& s : {State{true, 2, IrFormatSignal, true, false}, State{true, 0, IrFormatLinear01K, false, true},
-                           State{false, 1, IrFormatSignal, true, true}}) {
+             State{false, 1, IrFormatSignal, true, true}}) {
         dlg.connected = s.connected;
         dlg.cameraFamily = s.family;
         dlg.irFormat = s.irFormat;
@@ -325,7 +325,7 @@ TEST(QuorvisDlgEnabling, AppliesTheRulesToTheControls)
         dlg.frameRateSelectable = s.frameRates;
         dlg.UpdateControlStates();
         for (const ControlEnabling& rule :
-             ComputeControlEnabling(s.connected, s.family, s.irFormat, s.radiometry, s.frameRates))
+            ComputeControlEnabling(s.connected, s.family, s.irFormat, s.radiometry, s.frameRates))
             EXPECT_EQ(dlg.IsItemEnabled(rule.id), rule.enabled) << rule.id << " family " << s.family;
         // Controls outside the rules keep their states.
         EXPECT_FALSE(dlg.IsItemEnabled(IdPalette));
@@ -416,7 +416,7 @@ TEST(QuorvisDlgWorker, NewWorkerTakesTheWindowsPixelFormat)
         pipeline::RangeBounds bounds;
     };
     for (const Case& c : {Case{0, IrFormatLinear01K, {2000, 62000}}, Case{1, IrFormatLinear001K, {3000, 62000}},
-                          Case{1, IrFormatSignal, {3000, 62000}}, Case{2, IrFormatSignal, {500, 65535}}}) {
+             Case{1, IrFormatSignal, {3000, 62000}}, Case{2, IrFormatSignal, {500, 65535}}}) {
         TestDlg dlg;
         Configure(dlg, c.family, c.format);
         std::string failure;
@@ -439,9 +439,9 @@ TEST(QuorvisDlgWorker, FormatsNoCameraCanSendAreRefusedBeforeAnythingIsSized)
         const char* named;
     };
     for (const Case& c : {Case{65536, 32768, connection::kPixelFormatMono16, "65536 x 32768 pixels at 16 bits"},
-                          Case{0x7FFFFFFF, 246, connection::kPixelFormatMono16, "2147483647 x 246 pixels"},
-                          Case{320, 0, connection::kPixelFormatMono16, "320 x 0 pixels"},
-                          Case{320, 246, 0, "320 x 246 pixels at 0 bits"}}) {
+             Case{0x7FFFFFFF, 246, connection::kPixelFormatMono16, "2147483647 x 246 pixels"},
+             Case{320, 0, connection::kPixelFormatMono16, "320 x 0 pixels"},
+             Case{320, 246, 0, "320 x 246 pixels at 0 bits"}}) {
         TestDlg dlg;
         Configure(dlg, 0, IrFormatSignal, c.width, c.height);
         dlg.pixelFormat = static_cast<std::int32_t>(c.pixelFormat);
@@ -467,9 +467,10 @@ TEST(QuorvisDlgWorker, StartFailuresAreReported)
         const char* reported;
     };
     for (const Case& c : {Case{"worker", true, false, 0xFFFFFFFF, "The acquisition thread could not be started."},
-                          Case{"pipeline", false, true, 0xFFFFFFFF, "The image stream could not be started (Stream not open)."},
-                          Case{"memory", false, false, 1000, "There is not enough memory for images of 320 x 246 pixels at 16 bits per pixel."},
-                          Case{"none", false, false, 0xFFFFFFFF, ""}}) {
+             Case{"pipeline", false, true, 0xFFFFFFFF, "The image stream could not be started (Stream not open)."},
+             Case{"memory", false, false, 1000,
+                 "There is not enough memory for images of 320 x 246 pixels at 16 bits per pixel."},
+             Case{"none", false, false, 0xFFFFFFFF, ""}}) {
         SCOPED_TRACE(c.label);
         TestDlg dlg;
         Configure(dlg, 0, IrFormatSignal);

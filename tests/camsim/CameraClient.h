@@ -183,9 +183,9 @@ public:
             if (arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS) {
                 size_t size = 0;
                 auto* p = static_cast<const uint8_t*>(arv_buffer_get_data(b, &size));
-                frame = Frame{arv_buffer_get_image_width(b), arv_buffer_get_image_height(b),
-                              arv_buffer_get_timestamp(b), std::vector<uint8_t>(p, p + size),
-                              uint32_t(arv_buffer_get_image_pixel_format(b))};
+                frame =
+                    Frame{arv_buffer_get_image_width(b), arv_buffer_get_image_height(b), arv_buffer_get_timestamp(b),
+                        std::vector<uint8_t>(p, p + size), uint32_t(arv_buffer_get_image_pixel_format(b))};
             }
             arv_stream_push_buffer(stream_, b);
             if (frame)
@@ -195,8 +195,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static std::optional<T> Result(GError* error, T v)
+    template<typename T> static std::optional<T> Result(GError* error, T v)
     {
         if (error) {
             g_clear_error(&error);
@@ -218,4 +217,4 @@ private:
     ArvStream* stream_ = nullptr;
 };
 
-}  // namespace camsim::test
+} // namespace camsim::test

@@ -17,7 +17,7 @@ struct ReaderInputs {
     double emissivity = 1, distance = 2, atmosphericTemperature = 293.15, reflectedTemperature = 293.15;
     double opticsTemperature = 293.15, opticsTransmission = 1, humidity = 0.5;
     double X = 1.9, alpha1 = 0.006569, alpha2 = 0.01262, beta1 = -0.002276, beta2 = -0.00667;
-    double transmission = -1;   // family 2: the camera's "AtmosphericTransmission"; < 0: compute
+    double transmission = -1; // family 2: the camera's "AtmosphericTransmission"; < 0: compute
 };
 
 inline double ReaderRadiance(const ReaderInputs& in, double t)
@@ -78,4 +78,4 @@ inline double ReaderKelvin(const ReaderInputs& in, double s)
     return in.offsetForm ? in.B / std::log(a) : in.B / FastLn(a);
 }
 
-}  // namespace camsim::test
+} // namespace camsim::test

@@ -1,9 +1,9 @@
 // The scene renderer on its own: what a frame holds against what the camera says it holds, and
 // where the scene's objects land.
 
+#include "camsim/SceneRenderer.h"
 #include "camsim/Calibration.h"
 #include "camsim/CameraDescription.h"
-#include "camsim/SceneRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ RenderSettings Settings(uint32_t pixelFormat, bool offsetForm)
     } else {
         m.R = kCases[0].R, m.B = kCases[0].B, m.F = kCases[0].F, m.J0 = kCases[0].J0, m.J1 = kCases[0].J1;
     }
-    m.object.emissivity = 0.9;   // compensation at work
+    m.object.emissivity = 0.9; // compensation at work
     m.transmission = AtmosphericTransmission(m.object, m.atmosphere);
     return s;
 }
@@ -103,10 +103,10 @@ TEST(CamsimRenderer, StillObjectsCoverExactlyTheirPixels)
         double kelvin;
     };
     const Probe probes[] = {
-        {20, 10, 320}, {21, 13, 320}, {19, 10, 300}, {20, 9, 300},   // first rectangle and outside it
-        {22, 14, 330}, {24, 16, 330}, {25, 16, 300}, {24, 17, 300},  // the later one covers the corner
-        {30, 40, 350}, {30, 42, 350}, {28, 40, 350}, {30, 43, 300}, {32, 42, 300},   // the disc
-        {0, 0, 300}, {kRows - 1, kWidth - 1, 300},                  // background, no gradient
+        {20, 10, 320}, {21, 13, 320}, {19, 10, 300}, {20, 9, 300},                 // first rectangle and outside it
+        {22, 14, 330}, {24, 16, 330}, {25, 16, 300}, {24, 17, 300},                // the later one covers the corner
+        {30, 40, 350}, {30, 42, 350}, {28, 40, 350}, {30, 43, 300}, {32, 42, 300}, // the disc
+        {0, 0, 300}, {kRows - 1, kWidth - 1, 300},                                 // background, no gradient
     };
     for (const Probe& p : probes) {
         const auto kelvin = state.KelvinAt(p.row, p.column, 0.0);
@@ -130,8 +130,7 @@ TEST(CamsimRenderer, DefaultSceneKeepsItsLayout)
         {"background, top left", 0, 0, 0, kBackgroundKelvin - 0.5, 0.005},
         {"background, bottom right", 0, kRows - 1, kWidth - 1, kBackgroundKelvin + 0.5, 0.03},
         {"cold disc right of the centre at the start", 0, kRows / 2, kWidth / 2 + int(orbit), kColdKelvin, 0.005},
-        {"cold disc below the centre a quarter turn later", 10, kRows / 2 + int(orbit), kWidth / 2, kColdKelvin,
-         0.005},
+        {"cold disc below the centre a quarter turn later", 10, kRows / 2 + int(orbit), kWidth / 2, kColdKelvin, 0.005},
         {"its place at the start, left behind", 10, kRows / 2, kWidth / 2 + int(orbit), kBackgroundKelvin, 0.005},
     };
     for (const Probe& p : probes) {
@@ -141,5 +140,5 @@ TEST(CamsimRenderer, DefaultSceneKeepsItsLayout)
     }
 }
 
-}  // namespace
-}  // namespace camsim
+} // namespace
+} // namespace camsim

@@ -51,9 +51,18 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-float F32(const uint8_t* p) { return std::bit_cast<float>(U32(p)); }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+float F32(const uint8_t* p)
+{
+    return std::bit_cast<float>(U32(p));
+}
 
 // The reader's inputs as a viewer loads them from the camera.
 ReaderInputs LoadReader(CameraClient& c, int family)
@@ -108,16 +117,16 @@ TEST(CamsimSignalModel, ReaderReadsEverySceneTemperatureBack)
         double emissivity, distance, reflected, atmosphere, optics, opticsTransmission, humidity;
     };
     const Scene scenes[] = {
-        {1.0, 2.0, 293.15, 293.15, 293.15, 1.0, 0.5},   // the camera's start values
-        {0.9, 50.0, 300.0, 288.0, 310.0, 0.8, 0.7},     // every term of the compensation at work
+        {1.0, 2.0, 293.15, 293.15, 293.15, 1.0, 0.5}, // the camera's start values
+        {0.9, 50.0, 300.0, 288.0, 310.0, 0.8, 0.7},   // every term of the compensation at work
     };
     for (const auto& k : constants) {
         for (const auto& sc : scenes) {
             SignalModel m;
             m.offsetForm = k.offsetForm;
             m.R = k.R, m.B = k.B, m.F = k.F, m.O = k.O, m.J0 = k.J0, m.J1 = k.J1;
-            m.object = {sc.emissivity, sc.distance, sc.atmosphere, sc.reflected, sc.optics, sc.opticsTransmission,
-                        sc.humidity};
+            m.object = {
+                sc.emissivity, sc.distance, sc.atmosphere, sc.reflected, sc.optics, sc.opticsTransmission, sc.humidity};
             m.transmission = k.offsetForm ? 0.97 : AtmosphericTransmission(m.object, m.atmosphere);
             ReaderInputs in;
             in.offsetForm = k.offsetForm;
@@ -225,7 +234,8 @@ TEST_P(CamsimFamily, IdentifiesItselfWithItsFamilyAndGeometry)
         int width, height;
         const char* format;
     };
-    const Geometry expected[] = {{320, 246, "Mono16"}, {640, 483, "Mono16"}, {640, 512, "Mono14"}, {1024, 770, "Mono16"}};
+    const Geometry expected[] = {
+        {320, 246, "Mono16"}, {640, 483, "Mono16"}, {640, 512, "Mono14"}, {1024, 770, "Mono16"}};
     EXPECT_EQ(client_.Integer("Width"), expected[family].width);
     EXPECT_EQ(client_.Integer("Height"), expected[family].height);
     EXPECT_EQ(client_.String("PixelFormat"), expected[family].format);
@@ -241,40 +251,37 @@ struct Named {
 
 std::vector<Named> FeaturesOfFamily(int family)
 {
-    std::vector<Named> f = {
-        {"DeviceVendorName", S}, {"DeviceModelName", S}, {"DeviceManufacturerInfo", S}, {"GevDeviceUserID ", S},
-        {"GevCurrentIPAddress", I}, {"GevMACAddress", I}, {"Width", I}, {"Height", I}, {"PixelFormat", E},
-        {"PayloadSize", I}, {"AcquisitionMode", E}, {"AcquisitionStart", C}, {"AcquisitionStop", C},
+    std::vector<Named> f = {{"DeviceVendorName", S}, {"DeviceModelName", S}, {"DeviceManufacturerInfo", S},
+        {"GevDeviceUserID ", S}, {"GevCurrentIPAddress", I}, {"GevMACAddress", I}, {"Width", I}, {"Height", I},
+        {"PixelFormat", E}, {"PayloadSize", I}, {"AcquisitionMode", E}, {"AcquisitionStart", C}, {"AcquisitionStop", C},
         {"TLParamsLocked", I}, {"GevSCPSPacketSize", I}, {"GevSCPSFireTestPacket", B}, {"IRFormat", E},
         {"ObjectEmissivity", F}, {"ReflectedTemperature", F}, {"AtmosphericTemperature", F}, {"B", F}, {"F", F},
         {"NUCAction", C}, {"SensorTemperature", F}, {"HousingTemperature", F}};
     if (family == 2) {
-        for (Named n : std::initializer_list<Named>{
-                 {"R", I}, {"O", F}, {"OInt", I}, {"WindowTemperature", F}, {"WindowTransmission", F},
-                 {"AtmosphericTransmission", F}, {"TemperatureLinearMode", E}, {"TemperatureLinearResolution", E},
-                 {"SensorGainMode", E}, {"SensorFrameRate", E}, {"SensorVideoStandard", E}, {"CameraOptions", I},
-                 {"DigitalOutput", E}, {"CMOSBitDepth", E}, {"UserOutputValue", B}, {"PLC_Q7_Variable0", E},
-                 {"PLC_Q7_Variable1", E}, {"PLC_Q7_Variable2", E}, {"PLC_Q7_Variable3", E}, {"PLC_Q7_Operator0", E},
-                 {"PLC_Q7_Operator1", E}, {"PLC_Q7_Operator2", E}, {"LineDebounceFactor", I}, {"EventSelector", E},
-                 {"EventNotification", E}, {"PLC_Interrupt_FIFO0_IRQ_mask", I}})
+        for (Named n : std::initializer_list<Named>{{"R", I}, {"O", F}, {"OInt", I}, {"WindowTemperature", F},
+                 {"WindowTransmission", F}, {"AtmosphericTransmission", F}, {"TemperatureLinearMode", E},
+                 {"TemperatureLinearResolution", E}, {"SensorGainMode", E}, {"SensorFrameRate", E},
+                 {"SensorVideoStandard", E}, {"CameraOptions", I}, {"DigitalOutput", E}, {"CMOSBitDepth", E},
+                 {"UserOutputValue", B}, {"PLC_Q7_Variable0", E}, {"PLC_Q7_Variable1", E}, {"PLC_Q7_Variable2", E},
+                 {"PLC_Q7_Variable3", E}, {"PLC_Q7_Operator0", E}, {"PLC_Q7_Operator1", E}, {"PLC_Q7_Operator2", E},
+                 {"LineDebounceFactor", I}, {"EventSelector", E}, {"EventNotification", E},
+                 {"PLC_Interrupt_FIFO0_IRQ_mask", I}})
             f.push_back(n);
         return f;
     }
-    for (Named n : std::initializer_list<Named>{
-             {"IRFrameRate", E}, {"ObjectDistance", F}, {"ExtOpticsTemperature", F}, {"ExtOpticsTransmission", F},
-             {"RelativeHumidity", F}, {"R", F}, {"J0", I}, {"J1", F}, {"X", F}, {"alpha1", F}, {"alpha2", F},
-             {"beta1", F}, {"beta2", F}, {"NumCases", I}, {"QueryCase", I}, {"QueryCaseLowLimit", F},
-             {"QueryCaseHighLimit", F}, {"QueryCaseEnabled", B}, {"CurrentCase", I}, {"CurrentPort", I},
-             {"CurrentIOState", E}, {"CurrentIOConfig", E}, {"AutoFocus", C}, {"FocusSpeed", I},
+    for (Named n : std::initializer_list<Named>{{"IRFrameRate", E}, {"ObjectDistance", F}, {"ExtOpticsTemperature", F},
+             {"ExtOpticsTransmission", F}, {"RelativeHumidity", F}, {"R", F}, {"J0", I}, {"J1", F}, {"X", F},
+             {"alpha1", F}, {"alpha2", F}, {"beta1", F}, {"beta2", F}, {"NumCases", I}, {"QueryCase", I},
+             {"QueryCaseLowLimit", F}, {"QueryCaseHighLimit", F}, {"QueryCaseEnabled", B}, {"CurrentCase", I},
+             {"CurrentPort", I}, {"CurrentIOState", E}, {"CurrentIOConfig", E}, {"AutoFocus", C}, {"FocusSpeed", I},
              {"FocusDirection", E}})
         f.push_back(n);
     if (family == 1)
         f.push_back({"IRWindowing", E});
     if (family == 3)
         for (Named n : std::initializer_list<Named>{{"FlipValue", I}, {"EventSelector", E}, {"EventNotification", E},
-                                                     {"LineSelector", E}, {"LineDebounceFactor", I},
-                                                     {"PlcEquation2", S}, {"PlcEquationApply", C},
-                                                     {"PlcEventQueueLutInputs", I}})
+                 {"LineSelector", E}, {"LineDebounceFactor", I}, {"PlcEquation2", S}, {"PlcEquationApply", C},
+                 {"PlcEventQueueLutInputs", I}})
             f.push_back(n);
     return f;
 }
@@ -345,8 +352,7 @@ TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
         ASSERT_TRUE(frame);
         EXPECT_EQ(camera_->ImageRows(), camera_->SensorHeight());
         const int last = camera_->SensorHeight() - 1;
-        EXPECT_NEAR(ReaderKelvin(LoadReader(client_, family), frame->Pixel(last, 5)),
-                    kBackgroundKelvin, 1.0);
+        EXPECT_NEAR(ReaderKelvin(LoadReader(client_, family), frame->Pixel(last, 5)), kBackgroundKelvin, 1.0);
         return;
     }
     const int w = camera_->SensorWidth(), rows = camera_->ImageRows();
@@ -465,7 +471,7 @@ TEST_P(CamsimFamily, StillSceneReadsBackAsSetInEveryPixelFormat)
 
     struct Mode {
         const char* pixelFormat;
-        const char* linearFeature;   // selects temperature-linear output with value 1, or none
+        const char* linearFeature; // selects temperature-linear output with value 1, or none
         double kelvinPerCount;
     };
     std::vector<Mode> modes = {{"Mono8", nullptr, 0}, {"Mono16", nullptr, 0}};
@@ -486,12 +492,14 @@ TEST_P(CamsimFamily, StillSceneReadsBackAsSetInEveryPixelFormat)
         }
         // The camera takes the features up within a poll: wait until its rendering has followed.
         const bool eightBits = std::string(m.pixelFormat) == "Mono8";
-        ASSERT_TRUE(WaitFor([&] {
-            const uint32_t centre = camera_->ExpectedRawValue(rows / 2, w / 2).value_or(0);
-            if (m.linearFeature)
-                return centre == uint32_t(std::lround(350.0 / m.kelvinPerCount));
-            return eightBits ? centre <= 255 : centre > 255;
-        }, 2000));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const uint32_t centre = camera_->ExpectedRawValue(rows / 2, w / 2).value_or(0);
+                if (m.linearFeature)
+                    return centre == uint32_t(std::lround(350.0 / m.kelvinPerCount));
+                return eightBits ? centre <= 255 : centre > 255;
+            },
+            2000));
         ASSERT_TRUE(client_.StartStream());
         const auto frame = client_.Grab();
         ASSERT_TRUE(frame);
@@ -519,7 +527,7 @@ bool IsValidFrame(const std::optional<Frame>& frame, const SimulatedCamera& came
 {
     const int w = camera.SensorWidth(), h = camera.SensorHeight(), rows = camera.ImageRows();
     return frame && frame->width == w && frame->height == h && frame->data.size() == size_t(w) * h * 2 &&
-           frame->Value(rows / 2, w / 2) == camera.ExpectedRawValue(rows / 2, w / 2);
+        frame->Value(rows / 2, w / 2) == camera.ExpectedRawValue(rows / 2, w / 2);
 }
 
 bool ValidFrameWithin(CameraClient& client, const SimulatedCamera& camera, int frames)
@@ -549,8 +557,14 @@ TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayV
         int64_t readBack;
     };
     const Write writes[] = {
-        {"Width", 65536, w},          {"Height", 32768, h},    {"Width", 0, 1},  {"Height", -5, 1},
-        {"PixelFormat", 0x12345678, format}, {"IRFormat", 7, 0}, {"Width", w, w}, {"Height", h, h},
+        {"Width", 65536, w},
+        {"Height", 32768, h},
+        {"Width", 0, 1},
+        {"Height", -5, 1},
+        {"PixelFormat", 0x12345678, format},
+        {"IRFormat", 7, 0},
+        {"Width", w, w},
+        {"Height", h, h},
     };
     for (const Write& c : writes) {
         const bool written = client_.SetInteger(c.feature, c.value);
@@ -571,16 +585,18 @@ TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayV
         ASSERT_TRUE(client_.WriteRegister(0x100, 65536));
     }
     ASSERT_TRUE(client_.WriteRegister(0x128, 0xDEADBEEF));
-    EXPECT_TRUE(WaitFor([&] {
-        return client_.ReadRegister(0x100) == uint32_t(w) && client_.ReadRegister(0x104) == uint32_t(h) &&
-               client_.ReadRegister(0x128) == uint32_t(format);
-    }, 2000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return client_.ReadRegister(0x100) == uint32_t(w) && client_.ReadRegister(0x104) == uint32_t(h) &&
+                client_.ReadRegister(0x128) == uint32_t(format);
+        },
+        2000));
     EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20)) << "family " << family;
     EXPECT_TRUE(camera_->IsRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CamsimFamily, ::testing::Values(0, 1, 2, 3),
-                         [](const auto& info) { return "Family" + std::to_string(info.param); });
+    [](const auto& info) { return "Family" + std::to_string(info.param); });
 
 // --- Features that react ---
 
@@ -622,11 +638,11 @@ TEST_F(CamsimCamera, FrameRateFeatureChangesTheFramePeriod)
 {
     ASSERT_TRUE(Serve(0));
     ASSERT_TRUE(client_.SetString("PixelFormat", "Mono16"));
-    ASSERT_TRUE(client_.SetInteger("IRFrameRate", 1));   // 30 Hz
+    ASSERT_TRUE(client_.SetInteger("IRFrameRate", 1)); // 30 Hz
     ASSERT_TRUE(client_.StartStream());
     client_.Grab();
     const double fast = MeanPeriodMs(6);
-    ASSERT_TRUE(client_.SetInteger("IRFrameRate", 4));   // 7.5 Hz
+    ASSERT_TRUE(client_.SetInteger("IRFrameRate", 4)); // 7.5 Hz
     client_.Grab();
     client_.Grab();
     const double slow = MeanPeriodMs(4);
@@ -641,7 +657,7 @@ TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
 {
     struct Case {
         int family;
-        const char* feature;          // what selects the format
+        const char* feature; // what selects the format
         int64_t value;
         const char* resolutionFeature;
         int64_t resolution;
@@ -656,7 +672,7 @@ TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.feature) + " family " + std::to_string(c.family) + " K/count " +
-                     std::to_string(c.kelvinPerCount));
+            std::to_string(c.kelvinPerCount));
         ASSERT_TRUE(Serve(c.family));
         if (c.resolutionFeature) {
             ASSERT_TRUE(client_.SetInteger(c.resolutionFeature, c.resolution));
@@ -672,8 +688,7 @@ TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
             const double centre = frame->Centre(rows) * c.kelvinPerCount;
             linear = std::abs(centre - kHotKelvin) <= c.kelvinPerCount + 0.1;
             if (linear) {
-                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, kBackgroundKelvin,
-                            1.0 + c.kelvinPerCount);
+                EXPECT_NEAR(frame->Pixel(3, 3) * c.kelvinPerCount, kBackgroundKelvin, 1.0 + c.kelvinPerCount);
             }
         }
         EXPECT_TRUE(linear);
@@ -707,8 +722,7 @@ TEST_F(CamsimCamera, CalibrationCasesListLimitsAndSwitchConstants)
     client_.Grab();
     const auto frame = client_.Grab();
     ASSERT_TRUE(frame);
-    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), kHotKelvin,
-                0.3);
+    EXPECT_NEAR(ReaderKelvin(LoadReader(client_, 1), frame->Centre(480)), kHotKelvin, 0.3);
 
     // The disabled case is refused: the camera stays on case 2.
     ASSERT_TRUE(client_.SetInteger("CurrentCase", 1));
@@ -755,11 +769,13 @@ TEST_F(CamsimCamera, PortsSelectInputsAndOutputsIndependently)
     // Inputs on ports 0 and 1 follow the trigger signals (5 Hz): both levels within half a second.
     for (int port : {0, 1}) {
         std::set<int64_t> seen;
-        WaitFor([&] {
-            client_.SetInteger("CurrentPort", port);
-            seen.insert(client_.Integer("CurrentIOState").value_or(-1));
-            return seen.size() >= 2;
-        }, 600);
+        WaitFor(
+            [&] {
+                client_.SetInteger("CurrentPort", port);
+                seen.insert(client_.Integer("CurrentIOState").value_or(-1));
+                return seen.size() >= 2;
+            },
+            600);
         EXPECT_EQ(seen, (std::set<int64_t>{0, 1})) << "port " << port;
     }
 }
@@ -773,8 +789,8 @@ TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
     };
     const Case cases[] = {
         {2, "PLC_Interrupt_FIFO0_IRQ_mask",
-         {{"PLC_Q7_Variable0", "PLC_I0"}, {"PLC_Q7_Operator0", "Or"}, {"PLC_Q7_Variable1", "Zero"},
-          {"EventSelector", "PLC_Interrupt_FIFO0_Q7"}, {"EventNotification", "GigEVisionEvent"}}},
+            {{"PLC_Q7_Variable0", "PLC_I0"}, {"PLC_Q7_Operator0", "Or"}, {"PLC_Q7_Variable1", "Zero"},
+                {"EventSelector", "PLC_Interrupt_FIFO0_Q7"}, {"EventNotification", "GigEVisionEvent"}}},
         {3, "PlcEventQueueLutInputs", {{"EventSelector", "PlcEventQueue0"}, {"EventNotification", "On"}}},
     };
     for (const Case& c : cases) {
@@ -789,10 +805,12 @@ TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
             ASSERT_TRUE(client_.Execute("PlcEquationApply"));
         }
         std::set<int64_t> values;
-        WaitFor([&] {
-            values.insert(client_.Integer(c.counter).value_or(0));
-            return values.size() >= 3;
-        }, 1000);
+        WaitFor(
+            [&] {
+                values.insert(client_.Integer(c.counter).value_or(0));
+                return values.size() >= 3;
+            },
+            1000);
         EXPECT_GE(values.size(), 3u) << "the counter changes with each event";
         if (c.family == 3) {
             for (int64_t v : values) {
@@ -865,7 +883,7 @@ TEST_F(CamsimCamera, ReportsWhatTestsSetBeyondItsDescriptionAndStreamsOn)
     // Values it can take end the reports.
     ASSERT_TRUE(camera_->SetInteger("Width", 320));
     ASSERT_TRUE(camera_->SetInteger("Height", 246));
-    ASSERT_TRUE(camera_->SetInteger("PixelFormat", 0x01100007));   // Mono16
+    ASSERT_TRUE(camera_->SetInteger("PixelFormat", 0x01100007)); // Mono16
     ASSERT_TRUE(camera_->SetInteger("IRFormat", 0));
     ASSERT_TRUE(camera_->SetInteger("PayloadSize", -1));
     EXPECT_EQ(client_.Integer("Width"), 320);
@@ -883,8 +901,8 @@ TEST_F(CamsimCamera, SceneChangesWhileStreamingAndFollowsTheFlip)
     ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
     // Sent rotated by 180 degrees: the rectangle's top-left pixel arrives at the bottom right.
     const int row = rows - 1 - 20, column = w - 1 - 10;
-    ASSERT_TRUE(WaitFor([&] { return std::abs(camera_->ExpectedKelvin(row, column).value_or(0) - 320.0) < 0.005; },
-                        2000));
+    ASSERT_TRUE(
+        WaitFor([&] { return std::abs(camera_->ExpectedKelvin(row, column).value_or(0) - 320.0) < 0.005; }, 2000));
     EXPECT_NEAR(camera_->ExpectedKelvin(20, 10).value_or(0), 300.0, 0.005);
     ASSERT_TRUE(client_.StartStream());
     const auto frame = client_.Grab();
@@ -940,5 +958,5 @@ TEST_F(CamsimCamera, StreamsAfterPacketSizeNegotiation)
     EXPECT_EQ(frame->data.size(), size_t(1024 * 770 * 2));
 }
 
-}  // namespace
-}  // namespace camsim::test
+} // namespace
+} // namespace camsim::test

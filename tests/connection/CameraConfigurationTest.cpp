@@ -72,13 +72,13 @@ Entries Range(int n)
 struct GeometryCase {
     const char* label;
     int family;
-    int irWindowing;   // family 1: "IRWindowing" value, -1 for none
-    int flip;          // family 3: "FlipValue", -1 for none
+    int irWindowing; // family 1: "IRWindowing" value, -1 for none
+    int flip;        // family 3: "FlipValue", -1 for none
     Log writes;
     CameraSetup expected;
 };
 
-class FamilyGeometry : public testing::TestWithParam<GeometryCase> {};
+class FamilyGeometry : public testing::TestWithParam<GeometryCase> { };
 
 TEST_P(FamilyGeometry, WritesInOrderAndKeepsGeometry)
 {
@@ -106,25 +106,22 @@ TEST_P(FamilyGeometry, WritesInOrderAndKeepsGeometry)
     EXPECT_EQ(height, id.setup.imageHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, FamilyGeometry,
-    testing::Values(
-        GeometryCase{"family0", 0, -1, -1, {"Width=320", "Height=246", "PixelFormat=Mono16"},
-                     {0, 320, 246, 2, false, true, true}},
+INSTANTIATE_TEST_SUITE_P(Families, FamilyGeometry,
+    testing::Values(GeometryCase{"family0", 0, -1, -1, {"Width=320", "Height=246", "PixelFormat=Mono16"},
+                        {0, 320, 246, 2, false, true, true}},
         GeometryCase{"family1_full", 1, 0, -1, {"Width=640", "Height=483", "PixelFormat=Mono16"},
-                     {1, 640, 483, 0, false, true, true}},
+            {1, 640, 483, 0, false, true, true}},
         GeometryCase{"family1_half", 1, 1, -1, {"Width=640", "Height=483", "PixelFormat=Mono16", "Height=240"},
-                     {1, 640, 240, 1, false, true, true}},
-        GeometryCase{"family1_quarter", 1, 2, -1,
-                     {"Width=640", "Height=483", "PixelFormat=Mono16", "Height=120"},
-                     {1, 640, 120, 2, false, true, true}},
+            {1, 640, 240, 1, false, true, true}},
+        GeometryCase{"family1_quarter", 1, 2, -1, {"Width=640", "Height=483", "PixelFormat=Mono16", "Height=120"},
+            {1, 640, 120, 2, false, true, true}},
         // Without a windowing feature the camera stays at full frame, whatever was left over.
         GeometryCase{"family1_no_windowing", 1, -1, -1, {"Width=640", "Height=483", "PixelFormat=Mono16"},
-                     {1, 640, 483, 0, false, true, true}},
+            {1, 640, 483, 0, false, true, true}},
         GeometryCase{"family3_flipped", 3, -1, 1, {"Width=1024", "Height=770", "PixelFormat=Mono16"},
-                     {3, 1024, 770, 2, true, true, false}},
+            {3, 1024, 770, 2, true, true, false}},
         GeometryCase{"family3_upright", 3, -1, 0, {"Width=1024", "Height=770", "PixelFormat=Mono16"},
-                     {3, 1024, 770, 2, false, true, false}}),
+            {3, 1024, 770, 2, false, true, false}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FamilyTwoSetUp, OrderOfWritesAroundTheConstants)
@@ -140,8 +137,9 @@ TEST(FamilyTwoSetUp, OrderOfWritesAroundTheConstants)
 
     const auto id = connection::IdentifyAndConfigure(cam.map, CameraSetup{}, [&] { cam.log.push_back("<constants>"); });
 
-    EXPECT_EQ(cam.log, (Log{"PixelFormat=Mono14", "DigitalOutput=Value3", "CMOSBitDepth=Value0", "<constants>",
-                            "TemperatureLinearMode=Value0"}));
+    EXPECT_EQ(cam.log,
+        (Log{"PixelFormat=Mono14", "DigitalOutput=Value3", "CMOSBitDepth=Value0", "<constants>",
+            "TemperatureLinearMode=Value0"}));
     EXPECT_EQ(id.setup, (CameraSetup{2, 640, 512, 0, false, false, true}));
 }
 
@@ -239,7 +237,7 @@ struct ListCase {
     const char* label;
     int family;
     std::int64_t irFrameRate;
-    std::int64_t irFormat;     // -1: no "IRFormat" feature; other values outside 0..2: the camera's value
+    std::int64_t irFormat; // -1: no "IRFormat" feature; other values outside 0..2: the camera's value
     bool radiometry;
     int rateSelection;
     int formatSelection;
@@ -249,7 +247,7 @@ struct ListCase {
     bool presentationEnabled;
 };
 
-class FamilyLists : public testing::TestWithParam<ListCase> {};
+class FamilyLists : public testing::TestWithParam<ListCase> { };
 
 TEST_P(FamilyLists, FrameRateFormatAndPresentation)
 {
@@ -262,7 +260,7 @@ TEST_P(FamilyLists, FrameRateFormatAndPresentation)
         cam.Enum("IRFormat", {{"Unknown", c.irFormat}}, c.irFormat);
     connection::WindowSettings current;
     current.radiometryAvailable = c.radiometry;
-    current.irFormat = 1;          // left by an earlier connection
+    current.irFormat = 1; // left by an earlier connection
     current.presentationUnit = 3;
 
     const auto r = connection::ReadConnectionControls(cam.map, SetupFor(c.family), current);
@@ -281,21 +279,20 @@ TEST_P(FamilyLists, FrameRateFormatAndPresentation)
     EXPECT_EQ(r.settings.irFormat, c.formatSelection);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, FamilyLists,
+INSTANTIATE_TEST_SUITE_P(Families, FamilyLists,
     testing::Values(ListCase{"f0_signal", 0, 1, 0, false, 1, 0, 0, 0, false, false},
-                    ListCase{"f0_signal_radiometric", 0, 1, 0, true, 1, 0, 0, 0, false, true},
-                    ListCase{"f0_linear", 0, 5, 2, false, 5, 2, 1, 1, true, true},
-                    ListCase{"f1_rate4", 1, 4, 1, true, 3, 1, 1, 1, true, true},
-                    ListCase{"f3_rate7", 3, 7, 0, true, 2, 0, 0, 0, false, true},
-                    ListCase{"f3_rate3", 3, 3, 0, true, 2, 0, 0, 0, false, true},
-                    // Without "IRFormat" the earlier pixel content stays (here 0.1 K linear).
-                    ListCase{"f1_no_format", 1, 0, -1, false, 0, 1, 1, 1, true, true},
-                    // So it does when the camera reports a value outside the three formats, which
-                    // nothing indexed by the format may see (2^32 would narrow to "Signal").
-                    ListCase{"f0_format_3", 0, 1, 3, false, 1, 1, 1, 1, true, true},
-                    ListCase{"f0_format_negative", 0, 1, -7, false, 1, 1, 1, 1, true, true},
-                    ListCase{"f1_format_2_pow_32", 1, 0, std::int64_t{1} << 32, false, 0, 1, 1, 1, true, true}),
+        ListCase{"f0_signal_radiometric", 0, 1, 0, true, 1, 0, 0, 0, false, true},
+        ListCase{"f0_linear", 0, 5, 2, false, 5, 2, 1, 1, true, true},
+        ListCase{"f1_rate4", 1, 4, 1, true, 3, 1, 1, 1, true, true},
+        ListCase{"f3_rate7", 3, 7, 0, true, 2, 0, 0, 0, false, true},
+        ListCase{"f3_rate3", 3, 3, 0, true, 2, 0, 0, 0, false, true},
+        // Without "IRFormat" the earlier pixel content stays (here 0.1 K linear).
+        ListCase{"f1_no_format", 1, 0, -1, false, 0, 1, 1, 1, true, true},
+        // So it does when the camera reports a value outside the three formats, which
+        // nothing indexed by the format may see (2^32 would narrow to "Signal").
+        ListCase{"f0_format_3", 0, 1, 3, false, 1, 1, 1, 1, true, true},
+        ListCase{"f0_format_negative", 0, 1, -7, false, 1, 1, 1, 1, true, true},
+        ListCase{"f1_format_2_pow_32", 1, 0, std::int64_t{1} << 32, false, 0, 1, 1, 1, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FamilyTwoCase {
@@ -303,9 +300,9 @@ struct FamilyTwoCase {
     bool lowGainUnavailable;
     bool temperatureLinear;
     bool radiometry;
-    std::int64_t gainMode;          // -1: no "SensorGainMode"
-    std::int64_t sensorFrameRate;   // -1: no "SensorFrameRate"
-    std::int64_t videoStandard;     // -1: no "SensorVideoStandard"
+    std::int64_t gainMode;        // -1: no "SensorGainMode"
+    std::int64_t sensorFrameRate; // -1: no "SensorFrameRate"
+    std::int64_t videoStandard;   // -1: no "SensorVideoStandard"
     Entries formats;
     Entries presentations;
     ListContent gains;
@@ -314,7 +311,7 @@ struct FamilyTwoCase {
     bool rateSelectable;
 };
 
-class FamilyTwoLists : public testing::TestWithParam<FamilyTwoCase> {};
+class FamilyTwoLists : public testing::TestWithParam<FamilyTwoCase> { };
 
 TEST_P(FamilyTwoLists, GainRateFormatAndPresentation)
 {
@@ -363,20 +360,18 @@ const ListContent kHighOnly{{{"High Gain", 0}}, 0};
 const ListContent kRates60{{{"60.0  Hz", 4}, {"30.0  Hz", 0}}, 0};
 const ListContent kRates30{{{"60.0  Hz", 4}, {"30.0  Hz", 0}}, 1};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FamilyTwoLists,
-    testing::Values(
-        FamilyTwoCase{"low_gain_60hz", false, true, true, 1, 4, 4, {{"Signal", 0}, {"Temp. linear", 1}}, kAllUnits,
-                      kBothGainsLow, connection::kLowGainReference, kRates60, true},
-        FamilyTwoCase{"high_gain_30hz", false, true, true, 2, 4, 0, {{"Signal", 0}, {"Temp. linear", 1}},
-                      kAllUnits, kBothGainsHigh, connection::kHighGainReference, kRates30, true},
+INSTANTIATE_TEST_SUITE_P(Cases, FamilyTwoLists,
+    testing::Values(FamilyTwoCase{"low_gain_60hz", false, true, true, 1, 4, 4, {{"Signal", 0}, {"Temp. linear", 1}},
+                        kAllUnits, kBothGainsLow, connection::kLowGainReference, kRates60, true},
+        FamilyTwoCase{"high_gain_30hz", false, true, true, 2, 4, 0, {{"Signal", 0}, {"Temp. linear", 1}}, kAllUnits,
+            kBothGainsHigh, connection::kHighGainReference, kRates30, true},
         FamilyTwoCase{"no_video_standard", false, false, false, 2, 4, -1, {{"Signal", 0}}, {{"Signal", 0}},
-                      kBothGainsHigh, connection::kHighGainReference, kRates30, true},
+            kBothGainsHigh, connection::kHighGainReference, kRates30, true},
         // No gain-mode feature: nothing selected, the reference keeps its value.
         FamilyTwoCase{"no_gain_mode", false, true, false, -1, 2, 4, {{"Signal", 0}, {"Temp. linear", 1}},
-                      {{"Signal", 0}}, kBothGainsNone, {1.0, 2.0}, {}, false},
-        FamilyTwoCase{"no_low_gain", true, false, true, 1, -1, -1, {{"Signal", 0}}, kAllUnits, kHighOnly,
-                      {1.0, 2.0}, {}, false}),
+            {{"Signal", 0}}, kBothGainsNone, {1.0, 2.0}, {}, false},
+        FamilyTwoCase{
+            "no_low_gain", true, false, true, 1, -1, -1, {{"Signal", 0}}, kAllUnits, kHighOnly, {1.0, 2.0}, {}, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- Event programming ----------------------------------------------------------------------
@@ -413,10 +408,10 @@ TEST(EventProgramming, FamilyTwoSequenceAndSink)
     CountingSink sink;
 
     connection::ProgramEventLogic(cam.map, 2, &sink);
-    EXPECT_EQ(cam.log, (Log{"PLC_Q7_Variable0=PLC_I0", "PLC_Q7_Operator0=Or", "PLC_Q7_Variable1=Zero",
-                            "PLC_Q7_Operator1=Or", "PLC_Q7_Variable2=Zero", "PLC_Q7_Operator2=Or",
-                            "PLC_Q7_Variable3=Zero", "LineDebounceFactor=65535",
-                            "EventSelector=PLC_Interrupt_FIFO0_Q7", "EventNotification=GigEVisionEvent"}));
+    EXPECT_EQ(cam.log,
+        (Log{"PLC_Q7_Variable0=PLC_I0", "PLC_Q7_Operator0=Or", "PLC_Q7_Variable1=Zero", "PLC_Q7_Operator1=Or",
+            "PLC_Q7_Variable2=Zero", "PLC_Q7_Operator2=Or", "PLC_Q7_Variable3=Zero", "LineDebounceFactor=65535",
+            "EventSelector=PLC_Interrupt_FIFO0_Q7", "EventNotification=GigEVisionEvent"}));
     cam.map.ChangeInteger("PLC_Interrupt_FIFO0_IRQ_mask", 1);
     EXPECT_EQ(sink.names, (std::vector<std::string>{"PLC_Interrupt_FIFO0_IRQ_mask"}));
 }
@@ -538,15 +533,12 @@ TEST(ImageFormat, SizesAndTheFormatsAccepted)
         bool accepted;
     };
     const Case cases[] = {
-        {320, 246, 2, 157'440, true},
-        {16384, 16384, 2, 536'870'912, true},
+        {320, 246, 2, 157'440, true}, {16384, 16384, 2, 536'870'912, true},
         {65536, 32768, 2, 4'294'967'296, false}, // 0 in 32 bits
-        {16385, 16, 2, 524'320, false},
-        {16384, 16384, 4, 1'073'741'824, false},
+        {16385, 16, 2, 524'320, false}, {16384, 16384, 4, 1'073'741'824, false},
         {0x80000000, 1, 2, 4'294'967'296, false},
         {320, 246, 0, 0, true}, // pixel size not known yet: kept, but sizes nothing
-        {0, 246, 2, 0, false},
-        {320, -246, 2, 0, false},
+        {0, 246, 2, 0, false}, {320, -246, 2, 0, false},
         {std::int64_t{1} << 40, std::int64_t{1} << 40, 2, UINT64_MAX, false}, // saturates
     };
     for (const Case& c : cases) {
@@ -555,10 +547,10 @@ TEST(ImageFormat, SizesAndTheFormatsAccepted)
         EXPECT_EQ(f.IsAccepted(), c.accepted) << c.width << " x " << c.height << " x " << c.bytesPerPixel;
     }
     EXPECT_EQ(connection::RefusedFormatText({65536, 32768, 0x01100007, 2}),
-              "The camera reports an image of 65536 x 32768 pixels at 16 bits per pixel, which no camera can send "
-              "(at most 16384 x 16384 pixels at 16 bits per pixel).");
+        "The camera reports an image of 65536 x 32768 pixels at 16 bits per pixel, which no camera can send "
+        "(at most 16384 x 16384 pixels at 16 bits per pixel).");
     EXPECT_EQ(connection::OutOfMemoryText({16384, 16384, 0x01100007, 2}),
-              "There is not enough memory for images of 16384 x 16384 pixels at 16 bits per pixel.");
+        "There is not enough memory for images of 16384 x 16384 pixels at 16 bits per pixel.");
 }
 
 TEST(ImageFormat, ResizeRestartsOnlyARunningPipeline)

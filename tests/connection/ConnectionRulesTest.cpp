@@ -35,21 +35,19 @@ struct FamilyCase {
     std::optional<int> family;
 };
 
-class FamilyRecognition : public testing::TestWithParam<FamilyCase> {};
+class FamilyRecognition : public testing::TestWithParam<FamilyCase> { };
 
 TEST_P(FamilyRecognition, FirstSubstringInTableOrderWins)
 {
     EXPECT_EQ(connection::FamilyFromManufacturerInfo(GetParam().text), GetParam().family) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FamilyRecognition,
-    testing::Values(FamilyCase{"QV31Z", 0}, FamilyCase{"Thermal core xQV31Zy rev 2", 0},
-                    FamilyCase{"QL27-640", 1}, FamilyCase{"QNRZ", 2}, FamilyCase{"model QP9W", 3},
-                    // Table order decides, not the position in the text.
-                    FamilyCase{"QNRZ and QL27", 1}, FamilyCase{"QP9W QV31Z", 0},
-                    FamilyCase{"qv31z", std::nullopt}, FamilyCase{"QV31", std::nullopt},
-                    FamilyCase{"N/A", std::nullopt}, FamilyCase{"", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Texts, FamilyRecognition,
+    testing::Values(FamilyCase{"QV31Z", 0}, FamilyCase{"Thermal core xQV31Zy rev 2", 0}, FamilyCase{"QL27-640", 1},
+        FamilyCase{"QNRZ", 2}, FamilyCase{"model QP9W", 3},
+        // Table order decides, not the position in the text.
+        FamilyCase{"QNRZ and QL27", 1}, FamilyCase{"QP9W QV31Z", 0}, FamilyCase{"qv31z", std::nullopt},
+        FamilyCase{"QV31", std::nullopt}, FamilyCase{"N/A", std::nullopt}, FamilyCase{"", std::nullopt}));
 
 TEST(PixelFormat, BytesPerPixelFromBits19To23)
 {
@@ -75,10 +73,10 @@ TEST(FrameRateLists, TextsAndItemDataPerFamily)
 {
     using E = connection::ListEntry;
     EXPECT_EQ(connection::FrameRateEntries(0),
-              (std::vector<E>{{"60.0  Hz", 0}, {"30.0  Hz", 1}, {"15.0  Hz", 2},
-                              {"9.0   Hz", 3}, {"7.5   Hz", 4}, {"3.75  Hz", 5}}));
+        (std::vector<E>{
+            {"60.0  Hz", 0}, {"30.0  Hz", 1}, {"15.0  Hz", 2}, {"9.0   Hz", 3}, {"7.5   Hz", 4}, {"3.75  Hz", 5}}));
     EXPECT_EQ(connection::FrameRateEntries(1),
-              (std::vector<E>{{"50.0  Hz", 0}, {"25.0  Hz", 1}, {"12.5  Hz", 2}, {"6.25  Hz", 4}, {"3.125 Hz", 5}}));
+        (std::vector<E>{{"50.0  Hz", 0}, {"25.0  Hz", 1}, {"12.5  Hz", 2}, {"6.25  Hz", 4}, {"3.125 Hz", 5}}));
     EXPECT_TRUE(connection::FrameRateEntries(2).empty());
     EXPECT_EQ(connection::FrameRateEntries(3), (std::vector<E>{{"30.0  Hz", 1}, {"120.0  Hz", 6}, {"240.0  Hz", 7}}));
     EXPECT_EQ(connection::FamilyTwoFrameRates(), (std::vector<E>{{"60.0  Hz", 4}, {"30.0  Hz", 0}}));
@@ -91,7 +89,7 @@ struct RateCase {
     const char* text; // of the selected entry, when there is one
 };
 
-class FrameRateSelection : public testing::TestWithParam<RateCase> {};
+class FrameRateSelection : public testing::TestWithParam<RateCase> { };
 
 TEST_P(FrameRateSelection, CameraValueSelectsEntry)
 {
@@ -103,15 +101,13 @@ TEST_P(FrameRateSelection, CameraValueSelectsEntry)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FrameRateSelection,
+INSTANTIATE_TEST_SUITE_P(Values, FrameRateSelection,
     testing::Values(RateCase{0, 0, 0, "60.0  Hz"}, RateCase{0, 5, 5, "3.75  Hz"}, RateCase{0, 6, -1, ""},
-                    RateCase{0, -1, -1, ""}, RateCase{1, 2, 2, "12.5  Hz"}, RateCase{1, 4, 3, "6.25  Hz"},
-                    RateCase{1, 5, 4, "3.125 Hz"},
-                    // 3 has no entry of its own; the rule maps it onto the entry before.
-                    RateCase{1, 3, 2, "12.5  Hz"}, RateCase{1, 7, -1, ""}, RateCase{3, 1, 0, "30.0  Hz"},
-                    RateCase{3, 6, 1, "120.0  Hz"}, RateCase{3, 7, 2, "240.0  Hz"},
-                    RateCase{3, 3, 2, "240.0  Hz"}));
+        RateCase{0, -1, -1, ""}, RateCase{1, 2, 2, "12.5  Hz"}, RateCase{1, 4, 3, "6.25  Hz"},
+        RateCase{1, 5, 4, "3.125 Hz"},
+        // 3 has no entry of its own; the rule maps it onto the entry before.
+        RateCase{1, 3, 2, "12.5  Hz"}, RateCase{1, 7, -1, ""}, RateCase{3, 1, 0, "30.0  Hz"},
+        RateCase{3, 6, 1, "120.0  Hz"}, RateCase{3, 7, 2, "240.0  Hz"}, RateCase{3, 3, 2, "240.0  Hz"}));
 
 TEST(AcquisitionMode, PlayDecisionFromModeText)
 {

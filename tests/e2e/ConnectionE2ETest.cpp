@@ -113,7 +113,8 @@ std::string StreamStatistics(QuorvisDlg& dlg)
     std::string text;
     if (!dlg.stream)
         return "no stream";
-    for (const char* name : {"GevSCPHostPort", "GevSCDA", "TLParamsLocked", "GevSCPSPacketSize", "GevHeartbeatTimeout"}) {
+    for (const char* name :
+        {"GevSCPHostPort", "GevSCDA", "TLParamsLocked", "GevSCPSPacketSize", "GevHeartbeatTimeout"}) {
         std::int64_t v = -1;
         dlg.device->GetParameters()->GetIntegerValue(name, v);
         text += std::string(name) + "=" + std::to_string(v) + " ";
@@ -179,12 +180,11 @@ struct FamilyGeometry {
     int width, height, rows;
     std::int64_t pixelFormat;
 };
-const FamilyGeometry kGeometry[] = {{320, 246, 240, 0x01100007},
-                                    {640, 483, 480, 0x01100007},
-                                    {0, 0, 0, 0x01100025}, // family 2: the camera's own size
-                                    {1024, 770, 768, 0x01100007}};
+const FamilyGeometry kGeometry[] = {{320, 246, 240, 0x01100007}, {640, 483, 480, 0x01100007},
+    {0, 0, 0, 0x01100025}, // family 2: the camera's own size
+    {1024, 770, 768, 0x01100007}};
 
-class FamilyE2E : public testing::TestWithParam<int> {};
+class FamilyE2E : public testing::TestWithParam<int> { };
 
 TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
 {
@@ -231,9 +231,10 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
         ASSERT_TRUE(rate.has_value());
         EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), connection::FrameRateSelection(family, *rate));
         EXPECT_EQ(Entries(dlg, IdPixelFormat),
-                  (std::vector<std::string>{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}));
+            (std::vector<std::string>{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}));
         EXPECT_EQ(dlg.ComboGetCurSel(IdPixelFormat), 0);
-        EXPECT_EQ(Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
+        EXPECT_EQ(
+            Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
         // The camera's calibration cases, the current one selected.
         ASSERT_GT(dlg.ComboGetCount(IdTemperatureRange), 0);
         const int range = dlg.ComboGetCurSel(IdTemperatureRange);
@@ -245,7 +246,8 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
         EXPECT_EQ(Entries(dlg, IdFrameRate), (std::vector<std::string>{"60.0  Hz", "30.0  Hz"}));
         EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), w.camera->GetInteger("SensorVideoStandard") == 4 ? 0 : 1);
         EXPECT_EQ(Entries(dlg, IdPixelFormat), (std::vector<std::string>{"Signal", "Temp. linear"}));
-        EXPECT_EQ(Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
+        EXPECT_EQ(
+            Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
         EXPECT_EQ(Entries(dlg, IdTemperatureRange), (std::vector<std::string>{"High Gain", "Low Gain"}));
         EXPECT_EQ(dlg.ComboGetCurSel(IdTemperatureRange), w.camera->GetInteger("SensorGainMode") == 1 ? 1 : 0);
         EXPECT_TRUE(dlg.IsItemEnabled(IdLog));
@@ -405,7 +407,7 @@ TEST_P(FamilyE2E, LinkLossWithoutRecoveryEndsDisconnected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyE2E, testing::Values(0, 1, 2, 3),
-                         [](const auto& info) { return "Family" + std::to_string(info.param); });
+    [](const auto& info) { return "Family" + std::to_string(info.param); });
 
 // --- Selection through the device finder -------------------------------------------------------
 
@@ -481,7 +483,7 @@ TEST(Selection, CancelChangesNothingAndAChosenCameraConnects)
 // Records every value written to a node, with the window's size-update flag at that moment.
 class WriteRecorder : public KxGenEventSink {
 public:
-    explicit WriteRecorder(const QuorvisDlg& dlg) : dlg(dlg) {}
+    explicit WriteRecorder(const QuorvisDlg& dlg) : dlg(dlg) { }
     void OnParameterChanged(KxGenParameter* parameter) override
     {
         std::string value;
@@ -518,8 +520,7 @@ TEST(AcquisitionControl, PlayLocksOrPulsesTheTransportParametersByMode)
         int running;
     };
     for (const Case& c : {Case{"SingleFrame", {"1 suppressed", "0 suppressed"}, 0},
-                          Case{"MultiFrame", {"1 suppressed", "0 suppressed"}, 0},
-                          Case{"Continuous", {"1"}, 1}}) {
+             Case{"MultiFrame", {"1 suppressed", "0 suppressed"}, 0}, Case{"Continuous", {"1"}, 1}}) {
         ASSERT_TRUE(parameters->SetEnumValue("AcquisitionMode", c.mode).IsOK()) << c.mode;
         WriteRecorder recorder(dlg);
         locked->RegisterEventSink(&recorder);

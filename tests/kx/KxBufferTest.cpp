@@ -62,7 +62,8 @@ TEST(KxBufferWriter, StoresABottomUpBgrBitmapWithRowsPaddedToFourBytes)
     KxBuffer buffer;
     Fill(buffer);
     std::uint64_t byteCount = 0;
-    ASSERT_TRUE(KxBufferWriter().Store(buffer, KxString(path.toStdString()), KxBufferWriter::Bitmap, &byteCount).IsOK());
+    ASSERT_TRUE(
+        KxBufferWriter().Store(buffer, KxString(path.toStdString()), KxBufferWriter::Bitmap, &byteCount).IsOK());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -127,7 +128,8 @@ TEST(KxBufferWriter, RefusesWhatItCannotStore)
     }
     // The full disk is told apart in the result's text.
     const KxResult full = KxBufferWriter().Store(rgb, KxString("/dev/full"), 0);
-    EXPECT_NE(full.GetCodeString().GetUnicode().find("disk is full"), std::string::npos) << full.GetCodeString().GetUnicode();
+    EXPECT_NE(full.GetCodeString().GetUnicode().find("disk is full"), std::string::npos)
+        << full.GetCodeString().GetUnicode();
 }
 
 } // namespace

@@ -425,7 +425,8 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
                 parameters->GetIntegerValue("TLParamsLocked", locked).IsFailure() ||
                 parameters->GetStringValue("DeviceVendorName", vendor).IsFailure())
                 ++failures;
-            else if (width != camera.SensorWidth() || (locked != 0 && locked != 1) || vendor.GetUnicode() != camera.VendorName())
+            else if (width != camera.SensorWidth() || (locked != 0 && locked != 1) ||
+                vendor.GetUnicode() != camera.VendorName())
                 ++wrongReads;
         }
     };

@@ -41,8 +41,8 @@ protected:
 TEST_F(NodeMap, FindsNodesByNameAndIndexOnlyOfTheirKind)
 {
     ASSERT_EQ(map.GetCount(), 7u);
-    const char* order[] = {"Width", "Emissivity", "PixelFormat", "LinkRecoveryEnabled", "DeviceUserID", "AcquisitionStart",
-                           "DeviceVendorName"};
+    const char* order[] = {"Width", "Emissivity", "PixelFormat", "LinkRecoveryEnabled", "DeviceUserID",
+        "AcquisitionStart", "DeviceVendorName"};
     for (std::uint32_t i = 0; i < 7; ++i) {
         ASSERT_NE(map.Get(i), nullptr);
         EXPECT_EQ(map.Get(i)->Name(), order[i]);

@@ -6,7 +6,7 @@
 
 namespace {
 
-class SourcelessPipeline : public KxPipeline {};
+class SourcelessPipeline : public KxPipeline { };
 
 TEST(KxPipeline, KeepsValidBufferSettingsAndRefusesOthers)
 {

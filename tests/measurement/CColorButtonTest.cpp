@@ -39,7 +39,8 @@ const QColor kWhite(255, 255, 255);
 
 // Paints the button's item for a state into an image that starts out magenta, so that a pixel
 // the painting missed shows.
-QImage Paint(const CColorButton& button, const CColorButton::ItemState& state) {
+QImage Paint(const CColorButton& button, const CColorButton::ItemState& state)
+{
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(QColor(255, 0, 255));
     QPainter painter(&image);
@@ -48,7 +49,8 @@ QImage Paint(const CColorButton& button, const CColorButton::ItemState& state) {
     return image;
 }
 
-std::unique_ptr<CColorButton> MakeButton(const QString& caption, int bevel) {
+std::unique_ptr<CColorButton> MakeButton(const QString& caption, int bevel)
+{
     auto button = std::make_unique<CColorButton>(caption);
     button->resize(kWidth, kHeight);
     button->SetBackgroundColour(kWhite);
@@ -59,9 +61,13 @@ std::unique_ptr<CColorButton> MakeButton(const QString& caption, int bevel) {
     return button;
 }
 
-QColor Grey(int level) { return QColor(level, level, level); }
+QColor Grey(int level)
+{
+    return QColor(level, level, level);
+}
 
-std::string Describe(const QColor& c) {
+std::string Describe(const QColor& c)
+{
     return "(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue()) + ")";
 }
 
@@ -78,19 +84,22 @@ struct BevelCase {
     std::vector<Edge> edges;
 };
 
-void PrintTo(const BevelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Edges of layer k on the 80 x 30 item: top and left include the outer corners, bottom and
 // right start one pixel in (end points of the lines are excluded).
-std::vector<Edge> Layer(int k, const QColor& upper, const QColor& lower) {
+std::vector<Edge> Layer(int k, const QColor& upper, const QColor& lower)
+{
     const int l = k, t = k, r = kWidth - 1 - k, b = kHeight - 1 - k;
-    return {{"top", l, t, r, t, upper},
-            {"left", l, t, l, b, upper},
-            {"bottom", l + 1, b, r, b, lower},
-            {"right", r, t + 1, r, b, lower}};
+    return {{"top", l, t, r, t, upper}, {"left", l, t, l, b, upper}, {"bottom", l + 1, b, r, b, lower},
+        {"right", r, t + 1, r, b, lower}};
 }
 
-std::vector<Edge> Layers(std::initializer_list<std::pair<QColor, QColor>> layers) {
+std::vector<Edge> Layers(std::initializer_list<std::pair<QColor, QColor>> layers)
+{
     std::vector<Edge> edges;
     int k = 0;
     for (const auto& [upper, lower] : layers) {
@@ -101,9 +110,10 @@ std::vector<Edge> Layers(std::initializer_list<std::pair<QColor, QColor>> layers
     return edges;
 }
 
-class Bevel : public testing::TestWithParam<BevelCase> {};
+class Bevel : public testing::TestWithParam<BevelCase> { };
 
-TEST_P(Bevel, GreyLevelsOfEveryLayer) {
+TEST_P(Bevel, GreyLevelsOfEveryLayer)
+{
     const BevelCase& c = GetParam();
     auto button = MakeButton("", c.bevel);
     const QImage image = Paint(*button, {});
@@ -124,21 +134,19 @@ TEST_P(Bevel, GreyLevelsOfEveryLayer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, Bevel,
-    testing::Values(
-        BevelCase{"raised 2", 2, Layers({{Grey(255), Grey(127)}, {Grey(223), Grey(85)}})},
+INSTANTIATE_TEST_SUITE_P(Widths, Bevel,
+    testing::Values(BevelCase{"raised 2", 2, Layers({{Grey(255), Grey(127)}, {Grey(223), Grey(85)}})},
         BevelCase{"sunken 2", -2, Layers({{Grey(127), Grey(255)}, {Grey(85), QColor(1, 1, 1)}})},
         BevelCase{"raised 1", 1, Layers({{kWhite, Grey(128)}})},
         BevelCase{"sunken 1", -1, Layers({{Grey(128), kWhite}})},
         BevelCase{"raised 3", 3, Layers({{Grey(255), Grey(127)}, {Grey(223), Grey(85)}, {Grey(213), Grey(63)}})},
-        BevelCase{"sunken 3", -3,
-                  Layers({{Grey(127), Grey(255)}, {Grey(85), Grey(223)}, {Grey(63), QColor(1, 1, 1)}})},
+        BevelCase{"sunken 3", -3, Layers({{Grey(127), Grey(255)}, {Grey(85), Grey(223)}, {Grey(63), QColor(1, 1, 1)}})},
         BevelCase{"flat", 0, {}}),
     [](const testing::TestParamInfo<BevelCase>& info) { return "Case" + std::to_string(info.index); });
 
 // Pixels of exactly `colour` inside the frame.
-std::set<std::pair<int, int>> PixelsOf(const QImage& image, const QColor& colour) {
+std::set<std::pair<int, int>> PixelsOf(const QImage& image, const QColor& colour)
+{
     std::set<std::pair<int, int>> pixels;
     for (int y = 2; y < kHeight - 2; ++y) {
         for (int x = 2; x < kWidth - 2; ++x) {
@@ -150,7 +158,8 @@ std::set<std::pair<int, int>> PixelsOf(const QImage& image, const QColor& colour
     return pixels;
 }
 
-std::set<std::pair<int, int>> Shifted(const std::set<std::pair<int, int>>& pixels, int dx, int dy) {
+std::set<std::pair<int, int>> Shifted(const std::set<std::pair<int, int>>& pixels, int dx, int dy)
+{
     std::set<std::pair<int, int>> out;
     for (const auto& [x, y] : pixels) {
         out.insert({x + dx, y + dy});
@@ -158,7 +167,8 @@ std::set<std::pair<int, int>> Shifted(const std::set<std::pair<int, int>>& pixel
     return out;
 }
 
-TEST(CColorButtonCaption, CentredInTheTextColour) {
+TEST(CColorButtonCaption, CentredInTheTextColour)
+{
     auto button = MakeButton("Save", 2);
     button->SetTextColour(QColor(200, 0, 0));
     const auto glyphs = PixelsOf(Paint(*button, {}), QColor(200, 0, 0));
@@ -176,7 +186,8 @@ TEST(CColorButtonCaption, CentredInTheTextColour) {
     EXPECT_NEAR((minY + maxY) / 2.0, (kHeight - 1) / 2.0, 3.0);
 }
 
-TEST(CColorButtonCaption, DisabledDrawsTheCaptionAgainInTheDisabledColour) {
+TEST(CColorButtonCaption, DisabledDrawsTheCaptionAgainInTheDisabledColour)
+{
     auto button = MakeButton("Waiting", 2);
     button->SetTextColour(QColor(1, 1, 1));
     button->SetDisabledTextColour(QColor(128, 128, 128));
@@ -192,7 +203,8 @@ TEST(CColorButtonCaption, DisabledDrawsTheCaptionAgainInTheDisabledColour) {
     EXPECT_EQ(PixelsOf(focused, QColor(1, 1, 1)), normal);
 }
 
-TEST(CColorButtonCaption, WidgetPaintsItsOwnState) {
+TEST(CColorButtonCaption, WidgetPaintsItsOwnState)
+{
     auto button = MakeButton("ALARM", 2);
     button->SetBackgroundColour(QColor(255, 0, 0));
     button->SetDisabledTextColour(QColor(0, 0, 200));
@@ -210,7 +222,8 @@ TEST(CColorButtonCaption, WidgetPaintsItsOwnState) {
 }
 
 // A worker recolours the button: the change waits for the window thread, and is not lost.
-TEST(CColorButtonThreads, ColourFromAnotherThreadIsPostedToTheWindowThread) {
+TEST(CColorButtonThreads, ColourFromAnotherThreadIsPostedToTheWindowThread)
+{
     auto button = MakeButton("ALARM", 2);
     std::thread worker([&] {
         button->SetBackgroundColour(QColor(255, 0, 0));
@@ -231,7 +244,8 @@ TEST(CColorButtonThreads, ColourFromAnotherThreadIsPostedToTheWindowThread) {
 }
 
 // The focus rectangle lies 4 pixels inside the item and inverts every other pixel of its outline.
-TEST(CColorButtonFocus, DottedRectangleFourPixelsIn) {
+TEST(CColorButtonFocus, DottedRectangleFourPixelsIn)
+{
     auto button = MakeButton("", 2);
     const QImage image = Paint(*button, {.focus = true});
     const QColor inverted(0, 0, 0);
@@ -251,7 +265,8 @@ TEST(CColorButtonFocus, DottedRectangleFourPixelsIn) {
     EXPECT_EQ(image.pixelColor(r + 1, b), kWhite);
 }
 
-TEST(CColorButtonFocus, PressedShowsOnePixelSunkenFrameAndShiftedCaption) {
+TEST(CColorButtonFocus, PressedShowsOnePixelSunkenFrameAndShiftedCaption)
+{
     auto button = MakeButton("Save SEQ", 2);
     const auto normal = PixelsOf(Paint(*button, {}), QColor(1, 1, 1));
     ASSERT_FALSE(normal.empty());

@@ -9,24 +9,45 @@ using namespace pipeline;
 
 TEST(FrameGeometry, ImageRowsPerFamily)
 {
-    struct Case { int family, cameraHeight, windowing, rows; };
-    const Case cases[] = {
-        {0, 246, 0, 240}, {0, 100, 3, 240},
-        {1, 483, 0, 480}, {1, 240, 1, 240}, {1, 120, 2, 120}, {1, 483, 7, 480},
-        {2, 288, 0, 288}, {2, 480, 1, 480},
-        {3, 770, 0, 768}, {3, 10, 2, 768},
+    struct Case {
+        int family, cameraHeight, windowing, rows;
     };
-    for (const Case& c : cases) EXPECT_EQ(ImageHeightFor(c.family, c.cameraHeight, c.windowing), c.rows) << c.family << "/" << c.windowing;
+    const Case cases[] = {
+        {0, 246, 0, 240},
+        {0, 100, 3, 240},
+        {1, 483, 0, 480},
+        {1, 240, 1, 240},
+        {1, 120, 2, 120},
+        {1, 483, 7, 480},
+        {2, 288, 0, 288},
+        {2, 480, 1, 480},
+        {3, 770, 0, 768},
+        {3, 10, 2, 768},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageHeightFor(c.family, c.cameraHeight, c.windowing), c.rows) << c.family << "/" << c.windowing;
 }
 
 TEST(FrameGeometry, RangeBoundsPerFamilyAndFormat)
 {
-    struct Case { int family, format; bool known; RangeBounds bounds; };
+    struct Case {
+        int family, format;
+        bool known;
+        RangeBounds bounds;
+    };
     const Case cases[] = {
-        {0, 0, true, {3000, 62000}}, {0, 1, true, {2000, 62000}}, {0, 2, true, {3000, 62000}},
-        {1, 1, true, {2000, 62000}}, {1, 3, false, {}}, {0, -1, false, {}},
-        {2, 0, true, {500, 65535}}, {2, 1, true, {500, 65535}}, {2, 9, true, {500, 65535}},
-        {3, 0, true, {0, 65535}}, {3, 2, true, {0, 65535}}, {3, 9, true, {0, 65535}},
+        {0, 0, true, {3000, 62000}},
+        {0, 1, true, {2000, 62000}},
+        {0, 2, true, {3000, 62000}},
+        {1, 1, true, {2000, 62000}},
+        {1, 3, false, {}},
+        {0, -1, false, {}},
+        {2, 0, true, {500, 65535}},
+        {2, 1, true, {500, 65535}},
+        {2, 9, true, {500, 65535}},
+        {3, 0, true, {0, 65535}},
+        {3, 2, true, {0, 65535}},
+        {3, 9, true, {0, 65535}},
     };
     for (const Case& c : cases) {
         const auto b = RangeBoundsFor(c.family, c.format);

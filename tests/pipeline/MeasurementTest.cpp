@@ -1,6 +1,6 @@
 // Area statistics, the centre block and the pointer-to-pixel mapping.
-#include "pipeline/FrameKernels.h"
 #include "pipeline/Measurement.h"
+#include "pipeline/FrameKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ std::vector<std::uint16_t> PositionFrame(int w, int h)
 {
     std::vector<std::uint16_t> f(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f[std::size_t(y) * w + x] = static_cast<std::uint16_t>(10000 + 100 * y + x);
+        for (int x = 0; x < w; ++x)
+            f[std::size_t(y) * w + x] = static_cast<std::uint16_t>(10000 + 100 * y + x);
     return f;
 }
 
@@ -27,7 +28,12 @@ TEST(AreaStatistics, MeasuresTheRectangleAsShown)
 {
     const int w = 40, h = 30;
     const auto f = PositionFrame(w, h);
-    struct Case { MeasurementArea area; bool flip; std::uint16_t min, max; std::uint32_t count; };
+    struct Case {
+        MeasurementArea area;
+        bool flip;
+        std::uint16_t min, max;
+        std::uint32_t count;
+    };
     const Case cases[] = {
         {{2, 3, 4, 2, true}, false, 10302, 10405, 8},
         // Turned by 180 degrees, an area at the top left covers the frame's bottom right.
@@ -63,8 +69,8 @@ TEST(AreaStatistics, BoundsAreInclusiveAndAverageTruncates)
 TEST(AreaStatistics, EmptyAreasGiveTheEmptyExtremes)
 {
     const auto f = PositionFrame(8, 8);
-    for (MeasurementArea a : {MeasurementArea{2, 2, 0, 5, true}, MeasurementArea{2, 2, 5, 0, true},
-                              MeasurementArea{100, 100, 5, 5, true}}) {
+    for (MeasurementArea a :
+        {MeasurementArea{2, 2, 0, 5, true}, MeasurementArea{2, 2, 5, 0, true}, MeasurementArea{100, 100, 5, 5, true}}) {
         const AreaStatistics s = MeasureArea(f.data(), 8, 8, a, false, 0, 65535);
         EXPECT_EQ(s.min, 65535);
         EXPECT_EQ(s.max, 0);
@@ -88,15 +94,20 @@ TEST(AreaStatistics, FullFrameSumDoesNotOverflow)
 // The vector row scan against a plain one, with rows long enough to empty its per-lane counters.
 TEST(AreaStatistics, VectorRowScanAgreesWithAPlainScan)
 {
-    if (!kernels::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!kernels::HasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 rng(5);
-    for (std::size_t n : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{1000}, std::size_t{1100001}}) {
+    for (std::size_t n :
+        {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{1000}, std::size_t{1100001}}) {
         std::vector<std::uint16_t> v(n);
-        for (auto& x : v) x = rng() % 3 ? static_cast<std::uint16_t>(60000 + rng() % 5536) : static_cast<std::uint16_t>(rng());
-        for (auto [lower, upper] : {std::pair<std::uint16_t, std::uint16_t>{0, 65535}, {3000, 62000}, {65535, 65535}, {10, 5}}) {
+        for (auto& x : v)
+            x = rng() % 3 ? static_cast<std::uint16_t>(60000 + rng() % 5536) : static_cast<std::uint16_t>(rng());
+        for (auto [lower, upper] :
+            {std::pair<std::uint16_t, std::uint16_t>{0, 65535}, {3000, 62000}, {65535, 65535}, {10, 5}}) {
             AreaStatistics want;
             for (std::uint16_t x : v) {
-                if (x < lower || x > upper) continue;
+                if (x < lower || x > upper)
+                    continue;
                 want.min = std::min(want.min, x);
                 want.max = std::max(want.max, x);
                 want.sum += x;
@@ -130,22 +141,22 @@ TEST(CentreValue, TwoByTwoBlockRightOfCentre)
 
 TEST(FlyingSpot, PointerToFramePixel)
 {
-    struct Case { int x, y, ww, wh; bool flip; FramePixel p; };
+    struct Case {
+        int x, y, ww, wh;
+        bool flip;
+        FramePixel p;
+    };
     const Case cases[] = {
-        {0, 0, 640, 480, false, {0, 0}},
-        {320, 240, 640, 480, false, {160, 120}},
-        {639, 479, 640, 480, false, {319, 239}},
-        {640, 480, 640, 480, false, {319, 239}}, // right and bottom edge
-        {-5, -1, 640, 480, false, {0, 0}},       // captured outside the window
-        {100000, 32767, 640, 480, false, {319, 239}},
-        {0, 0, 640, 480, true, {319, 239}},      // top-left of a turned image
-        {639, 479, 640, 480, true, {0, 0}},
-        {200, 100, 0, 0, false, {0, 0}},         // zero-sized window
-        {200, 100, 0, 0, true, {319, 239}},
-        {1, 1, 3, 3, false, {106, 80}},          // 320/3 = 106.67, 240/3 = 80
+        {0, 0, 640, 480, false, {0, 0}}, {320, 240, 640, 480, false, {160, 120}},
+        {639, 479, 640, 480, false, {319, 239}}, {640, 480, 640, 480, false, {319, 239}}, // right and bottom edge
+        {-5, -1, 640, 480, false, {0, 0}},                                                // captured outside the window
+        {100000, 32767, 640, 480, false, {319, 239}}, {0, 0, 640, 480, true, {319, 239}}, // top-left of a turned image
+        {639, 479, 640, 480, true, {0, 0}}, {200, 100, 0, 0, false, {0, 0}},              // zero-sized window
+        {200, 100, 0, 0, true, {319, 239}}, {1, 1, 3, 3, false, {106, 80}},               // 320/3 = 106.67, 240/3 = 80
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MapPointerToFrame(c.x, c.y, c.ww, c.wh, 320, 240, c.flip), c.p) << c.x << "," << c.y << " in " << c.ww << "x" << c.wh;
+        EXPECT_EQ(MapPointerToFrame(c.x, c.y, c.ww, c.wh, 320, 240, c.flip), c.p)
+            << c.x << "," << c.y << " in " << c.ww << "x" << c.wh;
 
     // Sizes a camera cannot have (a width of 0x80000000 read into 32 bits): no "size - 1" may
     // overflow on the way; the sanitized build checks it.

@@ -70,7 +70,7 @@ public:
         std::uint32_t advanceMs; // simulated time before the result arrives
     };
 
-    ScriptedPipeline(SimClock& clock, Thread*& worker) : clock(clock), worker(worker) {}
+    ScriptedPipeline(SimClock& clock, Thread*& worker) : clock(clock), worker(worker) { }
 
     void AddFrame(KxBuffer* f, std::uint32_t afterMs) { steps.push_back({Step::Frame, f, afterMs}); }
     void AddBroken(KxBuffer* f, std::uint32_t afterMs) { steps.push_back({Step::Broken, f, afterMs}); }
@@ -87,9 +87,11 @@ public:
         const Step s = steps.front();
         steps.pop_front();
         clock.now += s.advanceMs;
-        if (s.kind == Step::Timeout) return KxResult(KxResult::Timeout);
+        if (s.kind == Step::Timeout)
+            return KxResult(KxResult::Timeout);
         *buffer = s.frame;
-        if (operationResult) *operationResult = s.kind == Step::Broken ? KxResult(KxResult::InvalidFrame) : KxResult::OK();
+        if (operationResult)
+            *operationResult = s.kind == Step::Broken ? KxResult(KxResult::InvalidFrame) : KxResult::OK();
         ++held;
         return KxResult::OK();
     }
@@ -147,9 +149,11 @@ public:
         const auto wait = std::chrono::milliseconds(deliver ? intervalMs : int(timeoutMs));
         const int stopsBefore = stops;
         cv.wait_for(lock, wait, [&] { return stopWakesRetrieval && stops != stopsBefore; });
-        if (!deliver || !started) return KxResult(KxResult::Timeout);
+        if (!deliver || !started)
+            return KxResult(KxResult::Timeout);
         *buffer = frame;
-        if (operationResult) *operationResult = KxResult::OK();
+        if (operationResult)
+            *operationResult = KxResult::OK();
         ++delivered;
         return KxResult::OK();
     }
@@ -185,7 +189,8 @@ public:
     void EvaluateAlarm(const Thread&) override
     {
         log.push_back("alarm");
-        if (onAlarm) onAlarm();
+        if (onAlarm)
+            onAlarm();
     }
     void ShowTriggerInputs(const Thread&) override { log.push_back("triggers"); }
     std::vector<std::string> log;
@@ -211,8 +216,14 @@ public:
     }
     void SaveImgFromTrailer(const FrameRecord& r) override { calls.push_back("img-trailer " + Keep(r)); }
     void SaveImgComposed(const FrameRecord& r) override { calls.push_back("img-composed " + Keep(r)); }
-    void AppendSeqFromTrailer(const FrameRecord& r, SequenceRecording& s) override { Append(s, "seq-trailer " + Keep(r)); }
-    void AppendSeqComposed(const FrameRecord& r, SequenceRecording& s) override { Append(s, "seq-composed " + Keep(r)); }
+    void AppendSeqFromTrailer(const FrameRecord& r, SequenceRecording& s) override
+    {
+        Append(s, "seq-trailer " + Keep(r));
+    }
+    void AppendSeqComposed(const FrameRecord& r, SequenceRecording& s) override
+    {
+        Append(s, "seq-composed " + Keep(r));
+    }
     void SaveRaw(const FrameRecord& r) override { calls.push_back("raw " + Keep(r)); }
     std::vector<std::string> calls;
     std::vector<Seen> records;
@@ -222,13 +233,15 @@ private:
     {
         std::uint16_t v;
         std::memcpy(&v, r.frame.GetDataPointer(), 2);
-        records.push_back({v, r.stamp, r.width, r.height, r.family, r.rangeMid, r.rangeSpan, r.triggerCount, r.folder, r.model});
+        records.push_back(
+            {v, r.stamp, r.width, r.height, r.family, r.rangeMid, r.rangeSpan, r.triggerCount, r.folder, r.model});
         return std::to_string(v);
     }
     void Append(SequenceRecording& s, std::string call)
     {
         calls.push_back(std::move(call));
-        if (++s.framesWritten >= s.target) s.recording = false;
+        if (++s.framesWritten >= s.target)
+            s.recording = false;
     }
 };
 
@@ -250,7 +263,7 @@ public:
         const KxImage* i = image.GetImage();
         const std::uint8_t* p = image.GetDataPointer();
         Picture picture{i->GetWidth(), i->GetHeight(), i->GetPixelType(),
-                        p ? std::vector<std::uint8_t>(p, p + image.GetSize()) : std::vector<std::uint8_t>{}};
+            p ? std::vector<std::uint8_t>(p, p + image.GetSize()) : std::vector<std::uint8_t>{}};
         std::lock_guard<std::mutex> lock(m);
         pictures.push_back(std::move(picture));
     }

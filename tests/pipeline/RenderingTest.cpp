@@ -25,7 +25,8 @@ std::array<std::uint8_t, 3> PixelAt(const std::vector<std::uint8_t>& rgb, std::s
 }
 
 // The reference renderer: the per-pixel formula, one pixel at a time.
-std::vector<std::uint8_t> RenderReference(const std::vector<std::uint16_t>& raw, DisplayRange r, const Palette& p, bool flip)
+std::vector<std::uint8_t> RenderReference(
+    const std::vector<std::uint16_t>& raw, DisplayRange r, const Palette& p, bool flip)
 {
     const std::size_t n = raw.size();
     std::vector<std::uint8_t> rgb(n * 3);
@@ -39,7 +40,8 @@ std::vector<std::uint8_t> RenderReference(const std::vector<std::uint16_t>& raw,
 std::vector<std::uint16_t> AllValues()
 {
     std::vector<std::uint16_t> v(65536);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint16_t>(i);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::uint16_t>(i);
     return v;
 }
 
@@ -58,19 +60,31 @@ TEST(Palettes, GreyIsARampToMidGrey)
 
 TEST(Palettes, TabledEntriesAtTheLandmarks)
 {
-    struct Case { const Palette* p; int k; std::array<std::uint8_t, 3> rgb; };
+    struct Case {
+        const Palette* p;
+        int k;
+        std::array<std::uint8_t, 3> rgb;
+    };
     const Case cases[] = {
-        {&IronPalette(), 0, {0, 0, 0}},       {&IronPalette(), 2, {0, 0, 36}},
-        {&IronPalette(), 37, {175, 1, 152}},  {&IronPalette(), 63, {234, 78, 12}},
-        {&IronPalette(), 101, {255, 219, 15}}, {&IronPalette(), 119, {255, 254, 239}},
+        {&IronPalette(), 0, {0, 0, 0}},
+        {&IronPalette(), 2, {0, 0, 36}},
+        {&IronPalette(), 37, {175, 1, 152}},
+        {&IronPalette(), 63, {234, 78, 12}},
+        {&IronPalette(), 101, {255, 219, 15}},
+        {&IronPalette(), 119, {255, 254, 239}},
         {&IronPalette(), 127, {255, 255, 249}},
-        {&RainbowPalette(), 1, {0, 0, 0}},    {&RainbowPalette(), 17, {255, 0, 255}},
-        {&RainbowPalette(), 33, {0, 0, 180}}, {&RainbowPalette(), 49, {0, 255, 255}},
-        {&RainbowPalette(), 65, {0, 110, 0}}, {&RainbowPalette(), 82, {255, 255, 0}},
-        {&RainbowPalette(), 99, {200, 0, 0}}, {&RainbowPalette(), 100, {202, 11, 11}},
+        {&RainbowPalette(), 1, {0, 0, 0}},
+        {&RainbowPalette(), 17, {255, 0, 255}},
+        {&RainbowPalette(), 33, {0, 0, 180}},
+        {&RainbowPalette(), 49, {0, 255, 255}},
+        {&RainbowPalette(), 65, {0, 110, 0}},
+        {&RainbowPalette(), 82, {255, 255, 0}},
+        {&RainbowPalette(), 99, {200, 0, 0}},
+        {&RainbowPalette(), 100, {202, 11, 11}},
         {&RainbowPalette(), 127, {252, 243, 243}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Entry(*c.p, c.k), c.rgb) << "entry " << c.k;
+    for (const Case& c : cases)
+        EXPECT_EQ(Entry(*c.p, c.k), c.rgb) << "entry " << c.k;
     // The top eight entries of both tables repeat one colour.
     for (int k = 120; k < 128; ++k) {
         EXPECT_EQ(Entry(IronPalette(), k), Entry(IronPalette(), 127));
@@ -97,9 +111,12 @@ struct RangeCase {
     std::int32_t span, mid;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DisplayRangeTest : public testing::TestWithParam<RangeCase> {};
+class DisplayRangeTest : public testing::TestWithParam<RangeCase> { };
 
 TEST_P(DisplayRangeTest, MinAndMaxOfQualifyingValues)
 {
@@ -111,22 +128,22 @@ TEST_P(DisplayRangeTest, MinAndMaxOfQualifyingValues)
     EXPECT_EQ(RangeMid(r), c.mid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DisplayRangeTest,
-    testing::Values(
-        RangeCase{"Uniform", std::vector<std::uint16_t>(64, 5000), {3000, 62000}, {5000, 5000}, 1, 5000},
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayRangeTest,
+    testing::Values(RangeCase{"Uniform", std::vector<std::uint16_t>(64, 5000), {3000, 62000}, {5000, 5000}, 1, 5000},
         RangeCase{"AllZeros", std::vector<std::uint16_t>(64, 0), {0, 65535}, {65535, 0}, -65534, 32767},
         RangeCase{"AllAtOrBelowLower", {3000, 2999, 0, 3000}, {3000, 62000}, {65535, 3000}, -62534, 34267},
         RangeCase{"BoundsExcluded", {3000, 3001, 61999, 62000, 65535}, {3000, 62000}, {3001, 61999}, 58999, 32500},
         RangeCase{"ExtremesNeverQualify", {0, 65535, 7, 9}, {0, 65535}, {7, 9}, 3, 8},
         RangeCase{"Empty", {}, {3000, 62000}, {65535, 0}, -65534, 32767},
         // Long enough for the vectorised scan, with the extremes in the tail.
-        RangeCase{"ExtremesInTail", [] {
-                      std::vector<std::uint16_t> v(1001, 8000);
-                      v[999] = 3002;
-                      v[1000] = 61000;
-                      return v;
-                  }(), {3000, 62000}, {3002, 61000}, 57999, 32001}),
+        RangeCase{"ExtremesInTail",
+            [] {
+                std::vector<std::uint16_t> v(1001, 8000);
+                v[999] = 3002;
+                v[1000] = 61000;
+                return v;
+            }(),
+            {3000, 62000}, {3002, 61000}, 57999, 32001}),
     [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
 
 // ---- Levels ----
@@ -134,9 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PaletteLevel, WorkedValues)
 {
     const DisplayRange r{1000, 1999};
-    const std::pair<std::uint16_t, int> cases[] = {{0, 0}, {999, 0}, {1000, 0}, {1500, 63}, {1998, 127}, {1999, 127},
-                                                   {2000, 127}, {65535, 127}};
-    for (auto [v, level] : cases) EXPECT_EQ(PaletteLevel(v, r), level) << v;
+    const std::pair<std::uint16_t, int> cases[] = {
+        {0, 0}, {999, 0}, {1000, 0}, {1500, 63}, {1998, 127}, {1999, 127}, {2000, 127}, {65535, 127}};
+    for (auto [v, level] : cases)
+        EXPECT_EQ(PaletteLevel(v, r), level) << v;
     // Span 1: the one value maps to level 0; min above max: below min 0, everything else 127.
     EXPECT_EQ(PaletteLevel(5000, {5000, 5000}), 0);
     EXPECT_EQ(PaletteLevel(99, {100, 50}), 0);
@@ -150,7 +168,8 @@ std::vector<PaletteMapper::Kernel> Kernels()
 {
     std::vector<PaletteMapper::Kernel> k;
     for (auto kernel : {PaletteMapper::Kernel::Table, PaletteMapper::Kernel::Avx2, PaletteMapper::Kernel::Avx512})
-        if (PaletteMapper::KernelAvailable(kernel)) k.push_back(kernel);
+        if (PaletteMapper::KernelAvailable(kernel))
+            k.push_back(kernel);
     return k;
 }
 
@@ -187,9 +206,23 @@ TEST(PaletteMapper, KernelSelection)
 TEST(PaletteMapper, MatchesTheFormulaForEveryValue)
 {
     const std::vector<DisplayRange> ranges = {
-        {1000, 1999}, {5000, 5000}, {0, 0}, {65535, 65535}, {65535, 0}, {100, 99}, {40000, 7},
-        {0, 65535}, {1, 65534}, {3001, 61999}, {40000, 40001}, {7, 300}, {0, 126}, {0, 127}, {0, 254},
-        {1000, 1999}, {65534, 65535},
+        {1000, 1999},
+        {5000, 5000},
+        {0, 0},
+        {65535, 65535},
+        {65535, 0},
+        {100, 99},
+        {40000, 7},
+        {0, 65535},
+        {1, 65534},
+        {3001, 61999},
+        {40000, 40001},
+        {7, 300},
+        {0, 126},
+        {0, 127},
+        {0, 254},
+        {1000, 1999},
+        {65534, 65535},
     };
     const Palette* palettes[] = {&GreyPalette(), &IronPalette(), &RainbowPalette()};
     const std::vector<std::uint16_t> all = AllValues();
@@ -207,10 +240,12 @@ TEST(PaletteMapper, MatchesTheFormulaForEveryValue)
                     fresh.SetKernel(kernel);
                     fresh.Prepare(r, *p);
                     fresh.Map(all.data(), all.size(), rgb.data(), rgb.size(), flip);
-                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " fresh " << r.min << ".." << r.max << " flip " << flip;
+                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " fresh " << r.min << ".." << r.max << " flip "
+                                         << flip;
                     carried.Prepare(r, *p);
                     carried.Map(all.data(), all.size(), rgb.data(), rgb.size(), flip);
-                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " carried " << r.min << ".." << r.max << " flip " << flip;
+                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " carried " << r.min << ".." << r.max << " flip "
+                                         << flip;
                 }
             }
         }
@@ -237,7 +272,8 @@ TEST(PaletteMapper, RandomRangeWalksStayExact)
             const Palette& p = step < 30 ? IronPalette() : RainbowPalette();
             mapper.Prepare(r, p);
             mapper.Map(all.data(), all.size(), rgb.data(), rgb.size(), false);
-            ASSERT_EQ(rgb, RenderReference(all, r, p, false)) << KernelName(kernel) << " step " << step << " range " << r.min << ".." << r.max;
+            ASSERT_EQ(rgb, RenderReference(all, r, p, false))
+                << KernelName(kernel) << " step " << step << " range " << r.min << ".." << r.max;
         }
     }
 }
@@ -249,7 +285,8 @@ TEST(Mapping, FlipShowsTheFrameTurnedBy180Degrees)
     // 5 × 3 frame of distinct values; odd pixel count and sizes not a multiple of any vector width.
     const int w = 5, h = 3;
     std::vector<std::uint16_t> raw(w * h);
-    for (int i = 0; i < w * h; ++i) raw[i] = static_cast<std::uint16_t>(1000 + 70 * i);
+    for (int i = 0; i < w * h; ++i)
+        raw[i] = static_cast<std::uint16_t>(1000 + 70 * i);
     const DisplayRange r{1000, 1000 + 70 * 14};
     PaletteMapper t;
     t.Prepare(r, RainbowPalette());
@@ -273,9 +310,10 @@ TEST(Mapping, FramesOfAnyLengthMatchTheReferenceAndStayInside)
     std::mt19937 rng(7);
     for (PaletteMapper::Kernel kernel : Kernels()) {
         for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{63}, std::size_t{64},
-                              std::size_t{65}, std::size_t{128}, std::size_t{133}, std::size_t{1024 * 3 + 13}}) {
+                 std::size_t{65}, std::size_t{128}, std::size_t{133}, std::size_t{1024 * 3 + 13}}) {
             std::vector<std::uint16_t> raw(n);
-            for (auto& v : raw) v = static_cast<std::uint16_t>(6000 + rng() % 4000);
+            for (auto& v : raw)
+                v = static_cast<std::uint16_t>(6000 + rng() % 4000);
             const DisplayRange r{6500, 9500};
             PaletteMapper t;
             t.SetKernel(kernel);
@@ -284,7 +322,8 @@ TEST(Mapping, FramesOfAnyLengthMatchTheReferenceAndStayInside)
                 std::vector<std::uint8_t> rgb(n * 3 + 64, 0xAB);
                 t.Map(raw.data(), n, rgb.data(), n * 3, flip);
                 const auto want = RenderReference(raw, r, IronPalette(), flip);
-                EXPECT_TRUE(std::equal(want.begin(), want.end(), rgb.begin())) << KernelName(kernel) << " n " << n << " flip " << flip;
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), rgb.begin()))
+                    << KernelName(kernel) << " n " << n << " flip " << flip;
                 for (std::size_t i = n * 3; i < rgb.size(); ++i)
                     ASSERT_EQ(rgb[i], 0xAB) << KernelName(kernel) << " wrote past the image, n " << n;
             }
@@ -315,7 +354,8 @@ TEST(Mapping, UniformAndZeroFramesShowEntryZero)
         t.Prepare(r, IronPalette());
         std::vector<std::uint8_t> rgb(raw.size() * 3, 0xFF);
         t.Map(raw.data(), raw.size(), rgb.data(), rgb.size(), false);
-        for (std::size_t j = 0; j < raw.size(); ++j) EXPECT_EQ(PixelAt(rgb, j), Entry(IronPalette(), 0)) << v;
+        for (std::size_t j = 0; j < raw.size(); ++j)
+            EXPECT_EQ(PixelAt(rgb, j), Entry(IronPalette(), 0)) << v;
     }
 }
 
@@ -323,12 +363,17 @@ TEST(Mapping, UniformAndZeroFramesShowEntryZero)
 TEST(DisplayRangeKernels, AgreeWithTheScalarScan)
 {
     std::mt19937 rng(99);
-    const RangeBounds bounds[] = {{3000, 62000}, {0, 65535}, {500, 65535}, {65535, 0}, {65535, 65535}, {0, 0}, {7000, 7001}};
-    for (std::size_t n : {std::size_t{0}, std::size_t{5}, std::size_t{31}, std::size_t{64}, std::size_t{200}, std::size_t{4099}}) {
+    const RangeBounds bounds[] = {
+        {3000, 62000}, {0, 65535}, {500, 65535}, {65535, 0}, {65535, 65535}, {0, 0}, {7000, 7001}};
+    for (std::size_t n :
+        {std::size_t{0}, std::size_t{5}, std::size_t{31}, std::size_t{64}, std::size_t{200}, std::size_t{4099}}) {
         std::vector<std::uint16_t> v(n);
         for (auto& x : v) {
             const unsigned pick = rng() % 8;
-            x = pick == 0 ? 0 : pick == 1 ? 65535 : pick == 2 ? static_cast<std::uint16_t>(rng()) : static_cast<std::uint16_t>(6990 + rng() % 20);
+            x = pick == 0   ? 0
+                : pick == 1 ? 65535
+                : pick == 2 ? static_cast<std::uint16_t>(rng())
+                            : static_cast<std::uint16_t>(6990 + rng() % 20);
         }
         for (RangeBounds b : bounds) {
             const DisplayRange want = ComputeDisplayRangeScalar(v.data(), n, b);
@@ -337,7 +382,8 @@ TEST(DisplayRangeKernels, AgreeWithTheScalarScan)
                 EXPECT_EQ(kernels::RangeAvx2(v.data(), n, b), want) << "avx2 " << n << " " << b.lower << "/" << b.upper;
             }
             if (kernels::HasAvx512Range()) {
-                EXPECT_EQ(kernels::RangeAvx512(v.data(), n, b), want) << "avx512 " << n << " " << b.lower << "/" << b.upper;
+                EXPECT_EQ(kernels::RangeAvx512(v.data(), n, b), want)
+                    << "avx512 " << n << " " << b.lower << "/" << b.upper;
             }
         }
     }
@@ -352,7 +398,8 @@ std::vector<std::pair<int, int>> RedPixels(const std::vector<std::uint8_t>& rgb,
     std::vector<std::pair<int, int>> red;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (PixelAt(rgb, std::size_t(y) * w + x) == std::array<std::uint8_t, 3>{255, 0, 0}) red.emplace_back(x, y);
+            if (PixelAt(rgb, std::size_t(y) * w + x) == std::array<std::uint8_t, 3>{255, 0, 0})
+                red.emplace_back(x, y);
     return red;
 }
 
@@ -363,9 +410,12 @@ std::vector<std::pair<int, int>> ExpectedOutline(MeasurementArea area, int w, in
     std::vector<std::pair<int, int>> out;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const bool horizontal = x >= ax && x <= ax + aw - 1 && (y == ay || y == ay + 1 || y == ay + ah - 1 || y == ay + ah);
-            const bool vertical = y >= ay && y <= ay + ah && (x == ax || x == ax + 1 || x == ax + aw - 1 || x == ax + aw);
-            if (horizontal || vertical) out.emplace_back(x, y);
+            const bool horizontal =
+                x >= ax && x <= ax + aw - 1 && (y == ay || y == ay + 1 || y == ay + ah - 1 || y == ay + ah);
+            const bool vertical =
+                y >= ay && y <= ay + ah && (x == ax || x == ax + 1 || x == ax + aw - 1 || x == ax + aw);
+            if (horizontal || vertical)
+                out.emplace_back(x, y);
         }
     return out;
 }
@@ -401,20 +451,22 @@ TEST(Overlay, ClippedToTheImageAndSkippedWhenInactive)
 {
     const int w = 20, h = 12;
     const MeasurementArea cases[] = {
-        {15, 8, 10, 10, true},  // runs off the right and bottom
-        {-3, -4, 6, 7, true},   // starts above and left of the image
-        {19, 11, 1, 1, true},   // on the last pixel
-        {0, 0, 20, 12, true},   // the whole image: right and bottom edges one past
-        {0, 0, 0, 0, true},     // zero size
+        {15, 8, 10, 10, true},                      // runs off the right and bottom
+        {-3, -4, 6, 7, true},                       // starts above and left of the image
+        {19, 11, 1, 1, true},                       // on the last pixel
+        {0, 0, 20, 12, true},                       // the whole image: right and bottom edges one past
+        {0, 0, 0, 0, true},                         // zero size
         {2147483000, 2147483000, 2000, 2000, true}, // coordinates near the integer limit
         {-2147483000, 5, 2147483000, 3, true},
     };
     for (const MeasurementArea& a : cases) {
         std::vector<std::uint8_t> rgb(w * h * 3 + 6, 0); // 2 guard pixels
         DrawAreaOverlay(rgb.data(), w, h, a);
-        EXPECT_EQ(RedPixels(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + w * h * 3), w, h), ExpectedOutline(a, w, h))
+        EXPECT_EQ(
+            RedPixels(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + w * h * 3), w, h), ExpectedOutline(a, w, h))
             << a.x << "," << a.y << " " << a.width << "x" << a.height;
-        for (std::size_t i = w * h * 3; i < rgb.size(); ++i) ASSERT_EQ(rgb[i], 0) << "wrote past the image";
+        for (std::size_t i = w * h * 3; i < rgb.size(); ++i)
+            ASSERT_EQ(rgb[i], 0) << "wrote past the image";
     }
     std::vector<std::uint8_t> rgb(w * h * 3, 0);
     DrawAreaOverlay(rgb.data(), w, h, {2, 2, 5, 5, false});

@@ -31,7 +31,7 @@ public:
         ++frames;
         levels1 |= 1 << (worker.port1Level.load() ? 1 : 0);
     }
-    void ShowTriggerInputs(const Thread&) override {}
+    void ShowTriggerInputs(const Thread&) override { }
     std::atomic<int> frames{0};
     std::atomic<int> levels1{0}; // bit 0: input 1 seen low, bit 1: seen high
 };
@@ -65,8 +65,8 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     // Started as the main window starts it: worker first, then the pipeline, then acquisition.
     Observer observer;
     RecordingSink display;
-    auto thread = std::make_unique<Thread>(&observer, &display, device, pipeline.get(), camera.SensorWidth(),
-                                           camera.SensorHeight(), 0, 0, false);
+    auto thread = std::make_unique<Thread>(
+        &observer, &display, device, pipeline.get(), camera.SensorWidth(), camera.SensorHeight(), 0, 0, false);
     ASSERT_TRUE(thread->Start());
     ASSERT_TRUE(pipeline->SetBufferSize(std::uint32_t(camera.SensorWidth() * camera.SensorHeight() * 2)).IsOK());
     ASSERT_TRUE(pipeline->SetBufferCount(8).IsOK());

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <atomic>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <thread>
@@ -56,10 +56,16 @@ struct Rig {
 
 TEST(ThreadConstruction, GeometryAndStartValues)
 {
-    struct Case { int family, cameraWidth, cameraHeight, windowing; int rows; RangeBounds bounds; };
+    struct Case {
+        int family, cameraWidth, cameraHeight, windowing;
+        int rows;
+        RangeBounds bounds;
+    };
     const Case cases[] = {
-        {0, 320, 246, 0, 240, {3000, 62000}}, {1, 640, 483, 0, 480, {3000, 62000}},
-        {1, 640, 120, 2, 120, {3000, 62000}}, {2, 384, 288, 0, 288, {500, 65535}},
+        {0, 320, 246, 0, 240, {3000, 62000}},
+        {1, 640, 483, 0, 480, {3000, 62000}},
+        {1, 640, 120, 2, 120, {3000, 62000}},
+        {2, 384, 288, 0, 288, {500, 65535}},
         {3, 1024, 770, 0, 768, {0, 65535}},
     };
     for (const Case& c : cases) {
@@ -109,14 +115,17 @@ TEST(ThreadConstruction, SetIrFormatAndPaletteSelection)
 // a display, or with one of no size, every position maps to the first pixel.
 TEST(ThreadConstruction, FlyingSpotMapsFromTheDisplaysSize)
 {
-    struct Case { bool display; int displayWidth, displayHeight; bool flip; int x, y; int column, row; };
+    struct Case {
+        bool display;
+        int displayWidth, displayHeight;
+        bool flip;
+        int x, y;
+        int column, row;
+    };
     const Case cases[] = {
-        {false, 0, 0, false, 100, 100, 0, 0},
-        {true, 0, 0, false, 100, 100, 0, 0},
-        {true, 640, 480, false, 320, 240, 160, 120},
-        {true, 640, 480, true, 320, 240, 159, 119},
-        {true, 640, 480, true, 0, 0, 319, 239},
-        {true, 320, 240, false, 100, 50, 100, 50},
+        {false, 0, 0, false, 100, 100, 0, 0}, {true, 0, 0, false, 100, 100, 0, 0},
+        {true, 640, 480, false, 320, 240, 160, 120}, {true, 640, 480, true, 320, 240, 159, 119},
+        {true, 640, 480, true, 0, 0, 319, 239}, {true, 320, 240, false, 100, 50, 100, 50},
         {true, 160, 120, false, 100, 50, 200, 100},
         {true, 160, 120, false, 200, 150, 319, 239}, // past the display: the last pixel
     };
@@ -210,7 +219,8 @@ TEST(ThreadLoop, AreaStatisticsAtMostEvery500Milliseconds)
     // since the start (frame 26 at 520 ms) and then since the previous run (frame 52 at 1040 ms).
     std::set<int> measured;
     for (int i = 1; i <= 60; ++i)
-        if (areaMinimum[i - 1] != (i == 1 ? 0 : areaMinimum[i - 2])) measured.insert(i);
+        if (areaMinimum[i - 1] != (i == 1 ? 0 : areaMinimum[i - 2]))
+            measured.insert(i);
     EXPECT_EQ(measured, (std::set<int>{26, 52}));
     EXPECT_EQ(rig.thread.areaMin, 2052);
     EXPECT_EQ(rig.thread.areaMax, 2052);
@@ -222,13 +232,14 @@ TEST(ThreadLoop, SpotCentreRangeAndDisplay)
     Rig rig(0, 320, 246);
     FakeFrame f(320, 240, 32 + 100);
     for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) f.At(x, y) = static_cast<std::uint16_t>(4000 + 10 * y);
+        for (int x = 0; x < 320; ++x)
+            f.At(x, y) = static_cast<std::uint16_t>(4000 + 10 * y);
     f.At(161, 119) = 5000;
     f.At(162, 119) = 5001;
     f.At(161, 120) = 5002;
     f.At(162, 120) = 5005;
-    f.At(7, 9) = 2500;   // below the lower bound: left out of the range
-    f.At(8, 9) = 62000;  // at the upper bound: left out of the range
+    f.At(7, 9) = 2500;  // below the lower bound: left out of the range
+    f.At(8, 9) = 62000; // at the upper bound: left out of the range
     rig.thread.MapFlyingSpotInWindow(20, 30, 320, 240);
     rig.thread.SetPalette(1);
     rig.pipe.AddFrame(&f, 40);
@@ -313,7 +324,8 @@ TEST(ThreadLoop, HeldRangeAndOneRecomputation)
         seen.push_back(rig.thread.GetRange());
         corner.push_back(DisplayPixel(rig.thread, 0, 0));
         middle.push_back(DisplayPixel(rig.thread, 4, 500));
-        if (seen.size() == 1) rig.thread.rangeRecomputeOnce = true; // "Adjust once" after frame 1
+        if (seen.size() == 1)
+            rig.thread.rangeRecomputeOnce = true; // "Adjust once" after frame 1
     };
     rig.pipe.AddFrame(&a, 40);
     rig.pipe.AddFrame(&b, 40);
@@ -343,11 +355,15 @@ TEST(ThreadLoop, PaletteChangeShowsFromTheNextRenderedFrame)
     rig.hooks.onAlarm = [&] {
         brightest.push_back(DisplayPixel(rig.thread, 3, 3));
         const int n = static_cast<int>(brightest.size());
-        if (n == 1) rig.thread.SetPalette(2);
-        if (n == 2) rig.thread.SetPalette(-1); // empty selection: unchanged
-        if (n == 3) rig.thread.SetPalette(0);
+        if (n == 1)
+            rig.thread.SetPalette(2);
+        if (n == 2)
+            rig.thread.SetPalette(-1); // empty selection: unchanged
+        if (n == 3)
+            rig.thread.SetPalette(0);
     };
-    for (int i = 0; i < 4; ++i) rig.pipe.AddFrame(&f, 40);
+    for (int i = 0; i < 4; ++i)
+        rig.pipe.AddFrame(&f, 40);
     rig.Run();
     ASSERT_EQ(brightest.size(), 4u);
     EXPECT_EQ(brightest[0], (std::array<std::uint8_t, 3>{127, 127, 127}));
@@ -443,16 +459,19 @@ TEST(ThreadRequests, EachRequestServedOnceInOrder)
             rig.thread.seqFramesWritten = 0;
             rig.thread.seqRecording = true;
         }
-        if (frame == 3) rig.thread.saveImgRequested = true;
+        if (frame == 3)
+            rig.thread.saveImgRequested = true;
     };
-    for (auto& f : frames) rig.pipe.AddFrame(f.get(), 40);
+    for (auto& f : frames)
+        rig.pipe.AddFrame(f.get(), 40);
     rig.Run();
 
     // Requests set in a frame's per-frame step are served by that frame: bitmap, then image or
     // sequence record, then raw. The image of frame 3 takes the place of its sequence record.
     const std::string bmp = "bmp " + std::to_string(8 * 240 * 3);
-    EXPECT_EQ(rig.recorder.calls, (std::vector<std::string>{bmp, "img-trailer 4001", "raw 4001", "seq-trailer 4002",
-                                                            "img-trailer 4003", "seq-trailer 4004"}));
+    EXPECT_EQ(rig.recorder.calls,
+        (std::vector<std::string>{
+            bmp, "img-trailer 4001", "raw 4001", "seq-trailer 4002", "img-trailer 4003", "seq-trailer 4004"}));
     EXPECT_FALSE(rig.thread.seqRecording);
     EXPECT_FALSE(rig.thread.saveBmpRequested || rig.thread.saveImgRequested || rig.thread.saveRawRequested);
 }
@@ -474,7 +493,8 @@ TEST(ThreadRequests, WritersGetARecordOfTheFrame)
     int frame = 0;
     rig.hooks.onAlarm = [&] {
         ++frame;
-        if (frame == 1) rig.thread.saveImgRequested = true;
+        if (frame == 1)
+            rig.thread.saveImgRequested = true;
         if (frame == 2) { // not rendered (20 ms later): the record keeps frame 1's range
             model.SetGainReference({573.0, 1542.0});
             rig.thread.saveRawRequested = true;
@@ -514,7 +534,8 @@ TEST(ThreadRequests, Family2UsesTheComposedWriters)
     rig.thread.saveImgRequested = true;
     rig.pipe.AddFrame(&f, 40);
     rig.hooks.onAlarm = [&] {
-        if (rig.thread.framesReceived == 2) rig.thread.seqRecording = true;
+        if (rig.thread.framesReceived == 2)
+            rig.thread.seqRecording = true;
     };
     rig.pipe.AddFrame(&f, 40);
     rig.Run();
@@ -549,7 +570,8 @@ class FastClock : public ThreadClock {
 public:
     std::uint32_t GetTickCount() override
     {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
         return static_cast<std::uint32_t>(us / 100);
     }
     void Sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::microseconds(ms * 100)); }
@@ -564,7 +586,8 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
 {
     FakeFrame frame(64, 768, 32);
     for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 64; ++x) frame.At(x, y) = static_cast<std::uint16_t>(6000 + y);
+        for (int x = 0; x < 64; ++x)
+            frame.At(x, y) = static_cast<std::uint16_t>(6000 + y);
     StreamingPipeline pipe(&frame, 5);
     LoggingHooks hooks;
     std::atomic<int> steps{0};
@@ -576,7 +599,8 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     ASSERT_TRUE(thread->Start());
     EXPECT_NE(thread->threadId, 0u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (steps < 20 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (steps < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     thread->Stop();
 
     EXPECT_EQ(thread->threadId, 0u);
@@ -608,7 +632,8 @@ TEST(ThreadRunning, StopWithoutFramesEndsWithinOneRetrievalAndPause)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto t0 = std::chrono::steady_clock::now();
         thread.Stop();
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_LT(ms, 1500 + 500) << "pipeline stop wakes retrieval: " << wakes;
         EXPECT_EQ(thread.framesReceived, 0);
     }
@@ -624,7 +649,8 @@ TEST(ThreadRunning, DestroyingARunningWorkerStopsIt)
         Thread thread(nullptr, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
         ASSERT_TRUE(thread.Start());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pipe.Delivered() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (pipe.Delivered() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_GE(pipe.Delivered(), 3);
     }
     EXPECT_EQ(pipe.Delivered(), pipe.Released());
@@ -650,7 +676,8 @@ TEST(ThreadRunning, StopOnTheWorkerItselfOnlyEndsTheLoop)
     };
     ASSERT_TRUE(thread.Start());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!stopReturned && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!stopReturned && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(stopReturned);
     EXPECT_TRUE(thread.IsJoinable()); // still the owner's to join
     thread.Stop();
@@ -669,7 +696,8 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
     const int w = 40, h = 30;
     FakeFrame frame(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) frame.At(x, y) = static_cast<std::uint16_t>(1000 + 37 * ((x + y) % 20));
+        for (int x = 0; x < w; ++x)
+            frame.At(x, y) = static_cast<std::uint16_t>(1000 + 37 * ((x + y) % 20));
     StreamingPipeline pipe(&frame, 1);
     pipe.Start();
     FastClock clock; // renders every few milliseconds, so many frames meet the changes
@@ -681,17 +709,20 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
     Thread thread(&hooks, nullptr, nullptr, &pipe, w, h, 2, 0, false);
     const std::array<std::uint8_t, 3> red{255, 0, 0};
     hooks.onAlarm = [&] {
-        if (thread.RangeSpan() == 0) return; // nothing rendered yet
+        if (thread.RangeSpan() == 0)
+            return; // nothing rendered yet
         // Which outline is drawn: all of A's corners or all of B's, never a mix.
         const bool a0 = DisplayPixel(thread, 2, 3) == red, a1 = DisplayPixel(thread, 12, 11) == red;
         const bool b0 = DisplayPixel(thread, 20, 12) == red, b1 = DisplayPixel(thread, 35, 26) == red;
-        if (a0 != a1 || b0 != b1 || a0 == b0) ++torn;
+        if (a0 != a1 || b0 != b1 || a0 == b0)
+            ++torn;
         // One palette for the whole image: (0, 0) holds the frame's minimum and (39, 0) its
         // maximum, so they show entries 0 and 127 of the same palette.
         const auto lo = DisplayPixel(thread, 0, 0), hi = DisplayPixel(thread, 39, 0);
         const bool iron = lo == Entry(IronPalette(), 0) && hi == Entry(IronPalette(), 127);
         const bool rainbow = lo == Entry(RainbowPalette(), 0) && hi == Entry(RainbowPalette(), 127);
-        if (!iron && !rainbow) ++torn;
+        if (!iron && !rainbow)
+            ++torn;
         sawA = sawA || a0;
         sawB = sawB || b0;
         sawIron = sawIron || iron;
@@ -710,7 +741,8 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
         thread.MapFlyingSpotInWindow(i % 40, i % 30, 40, 30);
         (void)thread.areaMin.load();
         (void)thread.GetRange();
-        if (i % 64 == 0) std::this_thread::yield();
+        if (i % 64 == 0)
+            std::this_thread::yield();
     }
     thread.Stop();
     // Both versions of each group reached the screen, and no frame mixed them.

@@ -32,10 +32,14 @@ TEST(CMMTiming, StampAdvancesTheBaseByTheTimer)
     CMMTiming t;
     t.baseTick = 5000;
     t.baseTime = {1'700'000'000, 900, -60, 0};
-    struct Case { std::uint32_t now; std::uint64_t seconds; std::uint32_t ms; };
+    struct Case {
+        std::uint32_t now;
+        std::uint64_t seconds;
+        std::uint32_t ms;
+    };
     // The base's own milliseconds count: 900 ms plus 100 ms of timer is the next second.
     const Case cases[] = {{5000, 1'700'000'000, 900}, {5099, 1'700'000'000, 999}, {5100, 1'700'000'001, 0},
-                          {5000 + 3'600'123, 1'700'003'601, 23}};
+        {5000 + 3'600'123, 1'700'003'601, 23}};
     for (const Case& c : cases) {
         t.StampAt(c.now, &NewBase);
         EXPECT_EQ(t.stampSeconds, c.seconds) << c.now;

@@ -14,7 +14,8 @@ namespace {
 constexpr double kBig = 1e9;
 
 // Node map of a family 0/1/3 camera, leaving out the features named in `without`.
-void AddGainOffsetCamera(KxMemoryParameterArray& map, const std::set<std::string>& without = {}) {
+void AddGainOffsetCamera(KxMemoryParameterArray& map, const std::set<std::string>& without = {})
+{
     auto addFloat = [&](const char* name, double v) {
         if (!without.count(name)) {
             map.AddFloat(name, v, -kBig, kBig);
@@ -41,7 +42,8 @@ void AddGainOffsetCamera(KxMemoryParameterArray& map, const std::set<std::string
     addFloat("beta2", -0.006);
 }
 
-void AddOffsetCamera(KxMemoryParameterArray& map, std::int64_t r = 16000) {
+void AddOffsetCamera(KxMemoryParameterArray& map, std::int64_t r = 16000)
+{
     map.AddInteger("R", r, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
     map.AddFloat("B", 1500.0, -kBig, kBig);
     map.AddFloat("F", 1.0, -kBig, kBig);
@@ -54,13 +56,15 @@ void AddOffsetCamera(KxMemoryParameterArray& map, std::int64_t r = 16000) {
 }
 
 // What a recompute of the model's current inputs gives.
-RadiometricState Recomputed(const RadiometricModel& model) {
+RadiometricState Recomputed(const RadiometricModel& model)
+{
     RadiometricState s = model.Snapshot();
     s.Recompute();
     return s;
 }
 
-TEST(LoadFromCamera, GainOffsetFamilyReadsEveryGroup) {
+TEST(LoadFromCamera, GainOffsetFamilyReadsEveryGroup)
+{
     KxMemoryParameterArray map;
     AddGainOffsetCamera(map);
     RadiometricModel model;
@@ -95,7 +99,7 @@ TEST(LoadFromCamera, GainOffsetFamilyReadsEveryGroup) {
 struct GroupCase {
     const char* name;
     std::set<std::string> without;
-    const char* unreadable;   // a feature that exists but cannot be read, or nullptr
+    const char* unreadable; // a feature that exists but cannot be read, or nullptr
     bool sceneRead;
     bool planckRead;
     bool gainOffsetRead;
@@ -103,11 +107,15 @@ struct GroupCase {
     bool available;
 };
 
-void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GroupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class LoadGroups : public testing::TestWithParam<GroupCase> {};
+class LoadGroups : public testing::TestWithParam<GroupCase> { };
 
-TEST_P(LoadGroups, MissingFeatureKeepsItsGroup) {
+TEST_P(LoadGroups, MissingFeatureKeepsItsGroup)
+{
     const GroupCase& g = GetParam();
     KxMemoryParameterArray map;
     AddGainOffsetCamera(map, g.without);
@@ -124,19 +132,17 @@ TEST_P(LoadGroups, MissingFeatureKeepsItsGroup) {
     EXPECT_EQ(model.RadiometryAvailable(), g.available) << g.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadGroups,
-    testing::Values(
-        GroupCase{"no humidity", {"RelativeHumidity"}, nullptr, false, true, true, true, true},
+INSTANTIATE_TEST_SUITE_P(Cases, LoadGroups,
+    testing::Values(GroupCase{"no humidity", {"RelativeHumidity"}, nullptr, false, true, true, true, true},
         GroupCase{"only J0/J1 make it available", {"F", "X"}, nullptr, true, false, true, false, true},
         GroupCase{"only X makes it available", {"B", "J1"}, nullptr, true, false, false, true, true},
         GroupCase{"nothing radiometric", {"B", "J0", "alpha2"}, nullptr, true, false, false, false, false},
-        GroupCase{"R unreadable: B, F still read, not available",
-                  {"J1", "X"}, "R", true, true, false, false, false},
+        GroupCase{"R unreadable: B, F still read, not available", {"J1", "X"}, "R", true, true, false, false, false},
         GroupCase{"J1 unreadable: J0 still read", {"R", "X"}, "J1", true, false, true, false, false}),
     [](const testing::TestParamInfo<GroupCase>& info) { return "Case" + std::to_string(info.index); });
 
-TEST(LoadFromCamera, GainOffsetFamilyWantsFloatR) {
+TEST(LoadFromCamera, GainOffsetFamilyWantsFloatR)
+{
     KxMemoryParameterArray map;
     AddGainOffsetCamera(map, {"R"});
     map.AddInteger("R", 5000, 0, 100000); // an integer "R" counts as missing for these families
@@ -147,7 +153,8 @@ TEST(LoadFromCamera, GainOffsetFamilyWantsFloatR) {
     EXPECT_TRUE(model.RadiometryAvailable()); // J1 and X were read
 }
 
-TEST(LoadFromCamera, OffsetFamily) {
+TEST(LoadFromCamera, OffsetFamily)
+{
     // A previous gain-offset camera left its atmosphere constants, distance and humidity.
     KxMemoryParameterArray previous;
     AddGainOffsetCamera(previous);
@@ -180,7 +187,8 @@ TEST(LoadFromCamera, OffsetFamily) {
     EXPECT_EQ(model.Compensation(), expected.compensation);
 }
 
-TEST(LoadFromCamera, OffsetConstantsMakeRadiometryAvailableWhateverTheReads) {
+TEST(LoadFromCamera, OffsetConstantsMakeRadiometryAvailableWhateverTheReads)
+{
     KxMemoryParameterArray map;
     AddOffsetCamera(map);
     map.SetAccess("R", false, false);
@@ -200,7 +208,8 @@ TEST(LoadFromCamera, OffsetConstantsMakeRadiometryAvailableWhateverTheReads) {
     EXPECT_EQ(other.GetPlanckConstants().B, 0.0);
 }
 
-TEST(RefreshConstantsTick, RereadsWhileCountingDown) {
+TEST(RefreshConstantsTick, RereadsWhileCountingDown)
+{
     KxMemoryParameterArray map;
     AddGainOffsetCamera(map);
     RadiometricModel model;
@@ -231,7 +240,8 @@ TEST(RefreshConstantsTick, RereadsWhileCountingDown) {
     EXPECT_EQ(model.RefreshCountdown(), 0);
 }
 
-TEST(RefreshConstantsTick, NeedsRadiometryAndReadsTheFamilyGroup) {
+TEST(RefreshConstantsTick, NeedsRadiometryAndReadsTheFamilyGroup)
+{
     KxMemoryParameterArray map;
     AddOffsetCamera(map);
     RadiometricModel model;
@@ -250,7 +260,8 @@ TEST(RefreshConstantsTick, NeedsRadiometryAndReadsTheFamilyGroup) {
     EXPECT_EQ(model.RefreshCountdown(), 9);
 }
 
-TEST(ApplyObjectParameterUpdate, EachFeatureReachesItsField) {
+TEST(ApplyObjectParameterUpdate, EachFeatureReachesItsField)
+{
     struct Case {
         const char* feature;
         double ObjectParameters::*field;
@@ -282,7 +293,8 @@ TEST(ApplyObjectParameterUpdate, EachFeatureReachesItsField) {
     }
 }
 
-TEST(ApplyObjectParameterUpdate, OtherNamesAreIgnored) {
+TEST(ApplyObjectParameterUpdate, OtherNamesAreIgnored)
+{
     KxMemoryParameterArray map;
     map.AddFloat("R", 1.0, 0, kBig);
     map.AddFloat("objectemissivity", 0.3, 0, 1);

@@ -11,7 +11,8 @@
 namespace {
 
 // A plausible camera: signals of a few thousand counts at room temperature.
-PlanckConstants Camera0() {
+PlanckConstants Camera0()
+{
     PlanckConstants c;
     c.R = 600000;
     c.B = 1400.0;
@@ -24,7 +25,8 @@ PlanckConstants Camera0() {
 
 // A scene with every compensation term active. Reference values below were computed
 // independently from the model's formulas in double precision.
-ObjectParameters BusyScene() {
+ObjectParameters BusyScene()
+{
     ObjectParameters p;
     p.emissivity = 0.9;
     p.objectDistance = 10.0;
@@ -37,13 +39,15 @@ ObjectParameters BusyScene() {
 }
 
 // Emissivity 1, no optics window, no air: G = 1 and Q = 0.
-ObjectParameters NeutralScene() {
+ObjectParameters NeutralScene()
+{
     ObjectParameters p;
     p.objectDistance = 0.0;
     return p;
 }
 
-RadiometricState MakeState(const PlanckConstants& c, const ObjectParameters& p, int family) {
+RadiometricState MakeState(const PlanckConstants& c, const ObjectParameters& p, int family)
+{
     RadiometricState s;
     s.planck = c;
     s.object = p;
@@ -52,7 +56,8 @@ RadiometricState MakeState(const PlanckConstants& c, const ObjectParameters& p, 
     return s;
 }
 
-TEST(FastLn, MatchesLibraryLogarithmWithin3e8) {
+TEST(FastLn, MatchesLibraryLogarithmWithin3e8)
+{
     double worst = 0.0;
     double worstAt = 0.0;
     auto check = [&](double a) {
@@ -88,11 +93,15 @@ struct TransmissionCase {
     double tolerance;
 };
 
-void PrintTo(const TransmissionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TransmissionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class Transmission : public testing::TestWithParam<TransmissionCase> {};
+class Transmission : public testing::TestWithParam<TransmissionCase> { };
 
-TEST_P(Transmission, ValidatedValue) {
+TEST_P(Transmission, ValidatedValue)
+{
     const TransmissionCase& c = GetParam();
     RadiometricState s;
     s.object.objectDistance = c.distance;
@@ -104,14 +113,12 @@ TEST_P(Transmission, ValidatedValue) {
 
 // Model coefficients chosen so that the raw value leaves the valid band in each way.
 constexpr AtmosphereConstants kStandard{};
-constexpr AtmosphereConstants kAboveOneFallsBack{2.0, 0.001, 0.003, 0.0, 0.0};  // > 1 near, < 1 far
-constexpr AtmosphereConstants kAboveOneGrows{0.5, -0.01, -0.01, 0.0, 0.0};      // > 1 and growing
-constexpr AtmosphereConstants kRising{0.5, -0.1, 2.0, 0.0, 0.0};                // < 1 but rising
+constexpr AtmosphereConstants kAboveOneFallsBack{2.0, 0.001, 0.003, 0.0, 0.0}; // > 1 near, < 1 far
+constexpr AtmosphereConstants kAboveOneGrows{0.5, -0.01, -0.01, 0.0, 0.0};     // > 1 and growing
+constexpr AtmosphereConstants kRising{0.5, -0.1, 2.0, 0.0, 0.0};               // < 1 but rising
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Transmission,
-    testing::Values(
-        TransmissionCase{"start values, 2 m", 2.0, 0.5, 293.15, kStandard, 0.9914216885313856, 1e-12},
+INSTANTIATE_TEST_SUITE_P(Cases, Transmission,
+    testing::Values(TransmissionCase{"start values, 2 m", 2.0, 0.5, 293.15, kStandard, 0.9914216885313856, 1e-12},
         TransmissionCase{"distance 0", 0.0, 0.5, 293.15, kStandard, 1.0, 0.0},
         TransmissionCase{"1000 m", 1000.0, 0.5, 293.15, kStandard, 0.7860852143556862, 1e-12},
         TransmissionCase{"10000 m falls below the floor", 10000.0, 0.5, 293.15, kStandard, 0.4, 0.0},
@@ -123,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransmissionCase{"rising model at distance 0", 0.0, 0.0, 293.15, kRising, 1.0, 0.0}),
     [](const testing::TestParamInfo<TransmissionCase>& info) { return "Case" + std::to_string(info.index); });
 
-TEST(Transmission, AirTemperatureClampedAndHumidityRootCapped) {
+TEST(Transmission, AirTemperatureClampedAndHumidityRootCapped)
+{
     auto tau = [](double humidity, double celsius) {
         RadiometricState s;
         s.object.objectDistance = 500.0;
@@ -139,20 +147,22 @@ TEST(Transmission, AirTemperatureClampedAndHumidityRootCapped) {
     EXPECT_NE(tau(0.5, 40.0), tau(0.9, 40.0));
 }
 
-TEST(Radiance, ValuesAndZeroCases) {
+TEST(Radiance, ValuesAndZeroCases)
+{
     RadiometricState s = MakeState(Camera0(), ObjectParameters{}, 0);
     EXPECT_NEAR(s.Radiance(300.0), 5706.531603155957, 1e-9);
     EXPECT_EQ(s.Radiance(0.0), 0.0);
     EXPECT_EQ(s.Radiance(-5.0), 0.0);
-    EXPECT_EQ(s.Radiance(1400.0 / 709.78), 0.0);       // exponent at the overflow guard
-    EXPECT_GT(s.Radiance(1400.0 / 709.0), 0.0);        // just inside it
+    EXPECT_EQ(s.Radiance(1400.0 / 709.78), 0.0); // exponent at the overflow guard
+    EXPECT_GT(s.Radiance(1400.0 / 709.0), 0.0);  // just inside it
     // Very hot: exp(B/T) approaches 1 and the floor 1.0002 * F keeps the denominator positive.
     EXPECT_NEAR(s.Radiance(1e9), 600000.0 / (1.0002 * 1.2 - 1.2), 1e-3);
     s.planck.F = 1.0;
     EXPECT_NEAR(s.Radiance(1e9), 600000.0 / (1.0002 - 1.0), 1e-3);
 }
 
-TEST(Recompute, DerivedTerms) {
+TEST(Recompute, DerivedTerms)
+{
     const RadiometricState busy = MakeState(Camera0(), BusyScene(), 0);
     EXPECT_NEAR(busy.transmission, 0.9791960522094931, 1e-12);
     EXPECT_NEAR(busy.gain, 1.4183971491254996, 1e-12);
@@ -182,7 +192,8 @@ TEST(Recompute, DerivedTerms) {
     EXPECT_GT(clearState.compensation, 0.0);
 }
 
-TEST(SignalToKelvin, ReferenceValuesOfBothForms) {
+TEST(SignalToKelvin, ReferenceValuesOfBothForms)
+{
     const RadiometricState gainOffset = MakeState(Camera0(), BusyScene(), 0);
     EXPECT_NEAR(gainOffset.SignalToKelvin(30000), 394.9328524989683, 1e-5); // FastLn error only
     const RadiometricState offset = MakeState(Camera0(), BusyScene(), 2);
@@ -198,11 +209,15 @@ struct RoundTripCase {
     ObjectParameters scene;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
+class RoundTrip : public testing::TestWithParam<RoundTripCase> { };
 
-TEST_P(RoundTrip, TemperatureBracketedByTruncatedSignal) {
+TEST_P(RoundTrip, TemperatureBracketedByTruncatedSignal)
+{
     const RoundTripCase& c = GetParam();
     const RadiometricState s = MakeState(Camera0(), c.scene, c.family);
     for (double t = 240.0; t <= 420.0; t += 0.37) {
@@ -219,11 +234,12 @@ TEST_P(RoundTrip, TemperatureBracketedByTruncatedSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RoundTrip,
-                         testing::Values(RoundTripCase{"gain-offset, G 1, Q 0", 0, NeutralScene()},
-                                         RoundTripCase{"gain-offset, busy scene", 0, BusyScene()},
-                                         RoundTripCase{"offset, G 1, Q 0", 2, NeutralScene()}));
+    testing::Values(RoundTripCase{"gain-offset, G 1, Q 0", 0, NeutralScene()},
+        RoundTripCase{"gain-offset, busy scene", 0, BusyScene()},
+        RoundTripCase{"offset, G 1, Q 0", 2, NeutralScene()}));
 
-TEST(SignalToKelvin, EdgeCases) {
+TEST(SignalToKelvin, EdgeCases)
+{
     RadiometricState s = MakeState(Camera0(), NeutralScene(), 0);
     // Below the signal offset the radiance is negative: 0 K.
     EXPECT_EQ(s.SignalToKelvin(999), 0.0);
@@ -252,7 +268,8 @@ TEST(SignalToKelvin, EdgeCases) {
     EXPECT_EQ(b.KelvinToSignal(300.0), 151000);
 }
 
-TEST(KelvinToSignal, ZeroRadianceGivesTheOffsets) {
+TEST(KelvinToSignal, ZeroRadianceGivesTheOffsets)
+{
     const RadiometricState busy = MakeState(Camera0(), BusyScene(), 0);
     const auto expected = static_cast<std::int32_t>(2.0 * busy.compensation / busy.gain + 1000.0);
     EXPECT_EQ(busy.KelvinToSignal(0.0), expected);
@@ -268,7 +285,8 @@ TEST(KelvinToSignal, ZeroRadianceGivesTheOffsets) {
     EXPECT_EQ(offset.KelvinToSignal(300.0), 5857); // trunc(5706.53 + 150.7)
 }
 
-TEST(KelvinToSignal, SaturatesInsteadOfOverflowing) {
+TEST(KelvinToSignal, SaturatesInsteadOfOverflowing)
+{
     RadiometricState s = MakeState(Camera0(), NeutralScene(), 0);
     s.planck.J1 = 1e12;
     EXPECT_EQ(s.KelvinToSignal(300.0), 2147483647);
@@ -284,11 +302,15 @@ struct LinearCase {
     float kelvin;
 };
 
-TEST(LinearCounts, ResolutionsOfBothFamilyGroups) {
+TEST(LinearCounts, ResolutionsOfBothFamilyGroups)
+{
     const LinearCase cases[] = {
-        {0, true, 1, 2931, 293.1f},   {1, true, 2, 29310, 293.1f}, {3, false, 1, 2931, 293.1f},
-        {2, true, 1, 733, 293.2f},    {2, true, 2, 7330, 293.2f},
-        {2, false, 1, 2931, 293.1f},  // family 2 without temperature-linear output: 0.1 K
+        {0, true, 1, 2931, 293.1f},
+        {1, true, 2, 29310, 293.1f},
+        {3, false, 1, 2931, 293.1f},
+        {2, true, 1, 733, 293.2f},
+        {2, true, 2, 7330, 293.2f},
+        {2, false, 1, 2931, 293.1f}, // family 2 without temperature-linear output: 0.1 K
         {0, false, 2, 0, 0.0f},
     };
     for (const LinearCase& c : cases) {
@@ -306,7 +328,10 @@ TEST(LinearCounts, ResolutionsOfBothFamilyGroups) {
         std::int32_t count;
     };
     const Inverse inverses[] = {
-        {0, 1, 298.15, 2981}, {2, 1, 298.15, 745}, {2, 2, 298.15, 7453}, {1, 2, 300.0, 30000},
+        {0, 1, 298.15, 2981},
+        {2, 1, 298.15, 745},
+        {2, 2, 298.15, 7453},
+        {1, 2, 300.0, 30000},
     };
     for (const Inverse& c : inverses) {
         RadiometricState s;
@@ -316,7 +341,8 @@ TEST(LinearCounts, ResolutionsOfBothFamilyGroups) {
     }
 }
 
-TEST(Units, ConversionsAndRoundTrips) {
+TEST(Units, ConversionsAndRoundTrips)
+{
     EXPECT_DOUBLE_EQ(FromKelvin(273.15, TemperatureUnit::Fahrenheit), 32.0);
     EXPECT_DOUBLE_EQ(FromKelvin(373.15, TemperatureUnit::Fahrenheit), 212.0);
     EXPECT_DOUBLE_EQ(FromKelvin(373.15, TemperatureUnit::Celsius), 100.0);
@@ -334,7 +360,8 @@ TEST(Units, ConversionsAndRoundTrips) {
     EXPECT_EQ(TemperatureUnitForPresentation(3), TemperatureUnit::Kelvin);
 }
 
-TEST(RadiometricModel, StartValues) {
+TEST(RadiometricModel, StartValues)
+{
     RadiometricModel model;
     EXPECT_EQ(model.GetObjectParameters(), ObjectParameters{});
     EXPECT_EQ(model.GetAtmosphereConstants(), AtmosphereConstants{});
@@ -349,7 +376,8 @@ TEST(RadiometricModel, StartValues) {
     EXPECT_DOUBLE_EQ(model.Gain(), 1.0 / 0.9914216885313856);
 }
 
-TEST(RadiometricModel, SettersDoNotRecompute) {
+TEST(RadiometricModel, SettersDoNotRecompute)
+{
     RadiometricModel model;
     model.SetPlanckConstants(Camera0());
     model.SetObjectParameters(BusyScene());
@@ -374,7 +402,8 @@ TEST(RadiometricModel, SettersDoNotRecompute) {
 }
 
 // Readers on other threads see either the whole old or the whole new state.
-TEST(RadiometricModel, ReadersNeverSeeAMixedState) {
+TEST(RadiometricModel, ReadersNeverSeeAMixedState)
+{
     PlanckConstants other = Camera0();
     other.R = 900000;
     other.B = 1500.0;
@@ -394,10 +423,10 @@ TEST(RadiometricModel, ReadersNeverSeeAMixedState) {
     auto reader = [&] {
         while (!stop.load()) {
             const RadiometricState s = model.Snapshot();
-            const bool isA = s.planck == a.planck && s.object == a.object && s.gain == a.gain &&
-                             s.compensation == a.compensation;
-            const bool isB = s.planck == b.planck && s.object == b.object && s.gain == b.gain &&
-                             s.compensation == b.compensation;
+            const bool isA =
+                s.planck == a.planck && s.object == a.object && s.gain == a.gain && s.compensation == a.compensation;
+            const bool isB =
+                s.planck == b.planck && s.object == b.object && s.gain == b.gain && s.compensation == b.compensation;
             const double t = model.SignalToKelvin(30000);
             if (!(isA || isB) || !(t == a.SignalToKelvin(30000) || t == b.SignalToKelvin(30000))) {
                 mixed.fetch_add(1);

@@ -24,7 +24,11 @@ TEST(OutputFile, WritesBytesAndSeeks)
 
     QFile in(QString::fromStdString(path));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(in.readAll(), QByteArray("\x01" "AB" "\x04\x00\xFF", 6));
+    EXPECT_EQ(in.readAll(),
+        QByteArray("\x01"
+                   "AB"
+                   "\x04\x00\xFF",
+            6));
 }
 
 TEST(OutputFile, TruncatesAndAppends)

@@ -29,10 +29,7 @@ protected:
         Restore("HOME", oldHome, hadHome);
         Restore("XDG_CONFIG_HOME", oldConfig, hadConfig);
     }
-    void WriteUserDirs(const std::string& line)
-    {
-        std::ofstream(home + "/.config/user-dirs.dirs") << line << "\n";
-    }
+    void WriteUserDirs(const std::string& line) { std::ofstream(home + "/.config/user-dirs.dirs") << line << "\n"; }
 
     QTemporaryDir temp;
     std::string home;

@@ -71,7 +71,7 @@ struct ZoneCase {
     int localHour;
 };
 
-class WallClockZones : public testing::TestWithParam<ZoneCase> {};
+class WallClockZones : public testing::TestWithParam<ZoneCase> { };
 
 TEST_P(WallClockZones, ZoneAndDaylightSavingFields)
 {
@@ -90,11 +90,9 @@ constexpr std::int64_t kSummer = 1719835200;
 constexpr std::int64_t kWinter = 1705320000;
 
 INSTANTIATE_TEST_SUITE_P(Zones, WallClockZones,
-                         testing::Values(ZoneCase{"UTC", kSummer, 0, 0, 12}, ZoneCase{"UTC", kWinter, 0, 0, 12},
-                                         ZoneCase{"Europe/Berlin", kSummer, -60, 1, 14},
-                                         ZoneCase{"Europe/Berlin", kWinter, -60, 0, 13},
-                                         ZoneCase{"America/New_York", kSummer, 300, 1, 8},
-                                         ZoneCase{"America/New_York", kWinter, 300, 0, 7}));
+    testing::Values(ZoneCase{"UTC", kSummer, 0, 0, 12}, ZoneCase{"UTC", kWinter, 0, 0, 12},
+        ZoneCase{"Europe/Berlin", kSummer, -60, 1, 14}, ZoneCase{"Europe/Berlin", kWinter, -60, 0, 13},
+        ZoneCase{"America/New_York", kSummer, 300, 1, 8}, ZoneCase{"America/New_York", kWinter, 300, 0, 7}));
 
 TEST(LocalTime, CalendarFields)
 {

@@ -16,7 +16,7 @@ enum : int { IdDouble = 10, IdInt = 11, IdUnsigned = 12, IdFloat = 13, IdBounded
 // A dialog with one edit per kind of value; the bounded value must lie in [-5, 12.5].
 class ValuesDialog : public win::Dialog {
 public:
-    ValuesDialog() : win::Dialog(Template()) {}
+    ValuesDialog() : win::Dialog(Template()) { }
 
     double number = 1.5;
     int integer = -3;
@@ -105,7 +105,7 @@ struct RefusalCase {
     const char* message;
 };
 
-class DataExchangeRefusal : public DataExchangeTest, public ::testing::WithParamInterface<RefusalCase> {};
+class DataExchangeRefusal : public DataExchangeTest, public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(DataExchangeRefusal, ShowsTheStandardMessageAndFocusesTheEdit)
 {
@@ -129,16 +129,15 @@ TEST_P(DataExchangeRefusal, ShowsTheStandardMessageAndFocusesTheEdit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DataExchangeRefusal,
+INSTANTIATE_TEST_SUITE_P(Cases, DataExchangeRefusal,
     ::testing::Values(RefusalCase{IdDouble, "", "Enter a number."}, RefusalCase{IdDouble, "1.5x", "Enter a number."},
-                      RefusalCase{IdDouble, "1e999", "Enter a number."}, RefusalCase{IdFloat, "1e39", "Enter a number."},
-                      RefusalCase{IdInt, "3.5", "Enter an integer."}, RefusalCase{IdInt, "", "Enter an integer."},
-                      RefusalCase{IdInt, "2147483648", "Enter an integer."},
-                      RefusalCase{IdUnsigned, "-1", "Enter a positive integer."},
-                      RefusalCase{IdUnsigned, "4294967296", "Enter a positive integer."},
-                      RefusalCase{IdUnsigned, "abc", "Enter a positive integer."},
-                      RefusalCase{IdBounded, "12.6", "Enter a number between -5 and 12.5."},
-                      RefusalCase{IdBounded, "-5.01", "Enter a number between -5 and 12.5."}));
+        RefusalCase{IdDouble, "1e999", "Enter a number."}, RefusalCase{IdFloat, "1e39", "Enter a number."},
+        RefusalCase{IdInt, "3.5", "Enter an integer."}, RefusalCase{IdInt, "", "Enter an integer."},
+        RefusalCase{IdInt, "2147483648", "Enter an integer."},
+        RefusalCase{IdUnsigned, "-1", "Enter a positive integer."},
+        RefusalCase{IdUnsigned, "4294967296", "Enter a positive integer."},
+        RefusalCase{IdUnsigned, "abc", "Enter a positive integer."},
+        RefusalCase{IdBounded, "12.6", "Enter a number between -5 and 12.5."},
+        RefusalCase{IdBounded, "-5.01", "Enter a number between -5 and 12.5."}));
 
 } // namespace

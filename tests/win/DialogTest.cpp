@@ -41,7 +41,7 @@ win::DialogTemplate TestTemplate()
 // Records what the overridables see.
 class TestDialog : public win::Dialog {
 public:
-    TestDialog() : win::Dialog(TestTemplate()) {}
+    TestDialog() : win::Dialog(TestTemplate()) { }
 
     std::vector<std::pair<int, QEvent::Type>> filtered; // (control id, event type)
     bool consumeButtonPress = false;
@@ -234,8 +234,8 @@ TEST_F(DialogTest, PreFilterSeesMouseAndKeysBeforeTheControls)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_NE(std::find(dialog.filtered.begin(), dialog.filtered.end(),
-                        std::pair<int, QEvent::Type>(IdButton, QEvent::MouseButtonPress)),
-              dialog.filtered.end());
+                  std::pair<int, QEvent::Type>(IdButton, QEvent::MouseButtonPress)),
+        dialog.filtered.end());
 
     // A consumed press never reaches the button, so it sends no click.
     dialog.consumeButtonPress = true;
@@ -263,9 +263,8 @@ TEST_F(DialogTest, PreFilterSeesMouseAndKeysBeforeTheControls)
     QTest::mousePress(embedded, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_FALSE(dialog.filtered.empty());
     EXPECT_EQ(dialog.filtered.front().first, 10000);
-    const auto presses = std::count_if(dialog.filtered.begin(), dialog.filtered.end(), [](const auto& entry) {
-        return entry.second == QEvent::MouseButtonPress;
-    });
+    const auto presses = std::count_if(dialog.filtered.begin(), dialog.filtered.end(),
+        [](const auto& entry) { return entry.second == QEvent::MouseButtonPress; });
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(dialog.GetItemRect(10000), QRect(150, 50, 40, 40));
 }

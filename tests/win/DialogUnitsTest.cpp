@@ -1,5 +1,5 @@
-#include "win/Dialog.h"
 #include "win/DialogUnits.h"
+#include "win/Dialog.h"
 
 #include <QFontMetrics>
 
@@ -11,7 +11,7 @@ struct MulDivCase {
     int value, numerator, denominator, expected;
 };
 
-class MulDivTest : public ::testing::TestWithParam<MulDivCase> {};
+class MulDivTest : public ::testing::TestWithParam<MulDivCase> { };
 
 TEST_P(MulDivTest, RoundsHalfAwayFromZero)
 {
@@ -20,12 +20,12 @@ TEST_P(MulDivTest, RoundsHalfAwayFromZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MulDivTest,
-                         ::testing::Values(MulDivCase{10, 6, 4, 15}, MulDivCase{1, 6, 4, 2},   // 1.5 -> 2
-                                           MulDivCase{1, 7, 4, 2},                            // 1.75 -> 2
-                                           MulDivCase{1, 13, 8, 2},                           // 1.625 -> 2
-                                           MulDivCase{3, 13, 8, 5},                           // 4.875 -> 5
-                                           MulDivCase{-1, 6, 4, -2}, MulDivCase{5, 13, 8, 8}, // 8.125 -> 8
-                                           MulDivCase{0, 13, 8, 0}, MulDivCase{7, 3, 0, -1}));
+    ::testing::Values(MulDivCase{10, 6, 4, 15}, MulDivCase{1, 6, 4, 2}, // 1.5 -> 2
+        MulDivCase{1, 7, 4, 2},                                         // 1.75 -> 2
+        MulDivCase{1, 13, 8, 2},                                        // 1.625 -> 2
+        MulDivCase{3, 13, 8, 5},                                        // 4.875 -> 5
+        MulDivCase{-1, 6, 4, -2}, MulDivCase{5, 13, 8, 8},              // 8.125 -> 8
+        MulDivCase{0, 13, 8, 0}, MulDivCase{7, 3, 0, -1}));
 
 TEST(DialogUnits, BaseWidthIsTheLettersWidthOver52Rounded)
 {
@@ -54,7 +54,7 @@ TEST(DialogUnits, DialogPlacesControlsFromItsFontsUnits)
     t.caption = "Units";
     t.size = QSize(200, 100);
     t.controls = {{7, win::ControlKind::PushButton, "OK", QRect(10, 16, 66, 16), win::StyleNone, {}},
-                  {8, win::ControlKind::Edit, "", QRect(79, 37, 119, 14), win::StyleNone, {}}};
+        {8, win::ControlKind::Edit, "", QRect(79, 37, 119, 14), win::StyleNone, {}}};
     win::Dialog dialog(t);
     dialog.Create();
 

@@ -76,8 +76,8 @@ TEST_F(CommaLocale, StartUpFormatsAndParsesWithAPoint)
     EXPECT_DOUBLE_EQ(value, 25.5);
     EXPECT_FALSE(win::ParseDouble(QStringLiteral("25,5"), value));
 
-    EXPECT_EQ(win::MessageEnterNumberBetween(-273.15, 5000),
-              QStringLiteral("Enter a number between -273.15 and 5000."));
+    EXPECT_EQ(
+        win::MessageEnterNumberBetween(-273.15, 5000), QStringLiteral("Enter a number between -273.15 and 5000."));
     EXPECT_EQ(QLocale().toString(1.5), QStringLiteral("1.5"));
 }
 
