@@ -1,6 +1,7 @@
 #include "win/Dialog.h"
 
 #include "win/DataExchange.h"
+#include "win/GroupFrame.h"
 #include "win/MessageBox.h"
 
 #include <QAbstractButton>
@@ -136,7 +137,7 @@ QWidget* Dialog::BuildControl(const ControlTemplate& control)
         widget = combo;
         break;
     }
-    case ControlKind::GroupBox: widget = new QGroupBox(control.caption, this); break;
+    case ControlKind::GroupBox: widget = new GroupFrame(control.caption, this); break;
     }
 
     QRect rect = DluToPixels(control.rect, baseUnits);
