@@ -9,8 +9,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +76,30 @@ struct KxDeviceFinderWnd::Impl {
         }
         status->setText(QObject::tr("%n camera(s) found", nullptr, int(found.size())));
         ok->setEnabled(false);
+        FitColumns();
+        // With a single camera there is nothing to choose: it is selected, so OK works at once.
+        if (found.size() == 1)
+            list->setCurrentItem(list->topLevelItem(0));
+    }
+
+    // Widens the window so that every column shows its whole header and contents, up to the
+    // width of the screen.
+    void FitColumns()
+    {
+        QWidget* window = list->window();
+        const QAbstractItemView* view = list;
+        int columns = 0;
+        for (int i = 0; i < list->columnCount(); ++i)
+            columns += std::max(view->sizeHintForColumn(i), list->header()->sectionSizeHint(i));
+        // Room beside the columns: the window's margins, the list's frame and a vertical scroll bar.
+        const QMargins margins = window->layout() ? window->layout()->contentsMargins() : QMargins();
+        const int chrome =
+            margins.left() + margins.right() + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        int wanted = columns + chrome;
+        if (const QScreen* screen = window->screen())
+            wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+        if (wanted > window->width())
+            window->resize(wanted, window->height());
     }
 };
 

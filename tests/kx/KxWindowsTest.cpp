@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,41 @@ TEST_F(Finder, RefreshDiscoversAgainAndCancelChoosesNothing)
     EXPECT_EQ(r.GetCode(), KxResult::Cancelled);
     EXPECT_EQ(finder.GetSelected(), nullptr);
     EXPECT_EQ(discoveries, 2);
+}
+
+TEST(FinderWithOneCamera, SelectsItAndShowsEveryColumnWhole)
+{
+    KxDeviceFinderWnd finder;
+    finder.SetDiscovery([] {
+        std::vector<std::unique_ptr<KxDeviceInfo>> found;
+        // What the simulated camera reports.
+        auto camera = Camera("127.0.0.1", true, "Simulated thermal core QP9W rev 2");
+        camera->vendor = "Quorvis Simulated Optics";
+        camera->model = "QP9W-1024 Thermal";
+        camera->serial = "QSIM30001";
+        camera->interfaceAddress = "127.0.0.1";
+        found.push_back(std::move(camera));
+        return found;
+    });
+    const KxResult r = RunFinder(finder, [](QDialog* dialog, QTreeWidget* list) {
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+        // Each column is as wide as its contents and the last one, the interface, ends inside the view.
+        const QAbstractItemView* view = list;
+        for (int column = 0; column < list->columnCount(); ++column) {
+            SCOPED_TRACE(list->headerItem()->text(column).toStdString());
+            EXPECT_GE(list->columnWidth(column), view->sizeHintForColumn(column));
+        }
+        const int last = list->columnCount() - 1;
+        EXPECT_LE(
+            list->header()->sectionViewportPosition(last) + view->sizeHintForColumn(last), list->viewport()->width());
+        ok->click();
+    });
+    EXPECT_TRUE(r.IsOK());
+    ASSERT_NE(finder.GetSelected(), nullptr);
+    EXPECT_EQ(finder.GetSelected()->GetSerialNumber().GetUnicode(), "QSIM30001");
 }
 
 QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& name)
