@@ -78,6 +78,7 @@ bool Thread::Start()
     try {
         threadHandle = std::thread([this, &started] {
             RaiseOwnPriority();
+            workerThread.store(std::this_thread::get_id());
             started.set_value(static_cast<std::uint32_t>(gettid()));
             ThreadStart(this);
         });
@@ -109,13 +110,13 @@ void Thread::Stop()
     RequestStop();
     if (pipeline && pipeline->IsStarted())
         pipeline->Stop();
-    if (threadHandle.joinable()) {
-        // Called from the worker itself (say, from a per-frame step), it cannot wait for itself:
-        // the request alone ends the loop.
-        if (threadHandle.get_id() == std::this_thread::get_id())
-            return;
+    // Called from the worker itself (say, from a per-frame step), it cannot wait for itself: the
+    // request alone ends the loop. The owner's thread handle is not touched there.
+    if (workerThread.load() == std::this_thread::get_id())
+        return;
+    if (threadHandle.joinable())
         threadHandle.join();
-    }
+    workerThread.store(std::thread::id());
     threadId = 0;
 }
 

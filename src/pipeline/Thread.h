@@ -203,7 +203,10 @@ private:
     pipeline::PaletteMapper mapper;
 
     std::string baseFolder;   // pictures folder; set before Start
-    std::thread threadHandle; // not joinable once stopped
+    std::thread threadHandle; // not joinable once stopped; the owner's thread only
+    // The worker's id, stored by the worker itself when it starts: lets Stop know whether it
+    // runs on the worker without reading threadHandle, which the owner may still be assigning.
+    std::atomic<std::thread::id> workerThread{};
     CMMTiming timing;
     KxBuffer displayBuffer;    // RGB8 width × height
     std::int32_t rangeMid = 0; // of the last rendered frame
