@@ -27,6 +27,7 @@
 #include "kx/KxResult.h"
 #include "measurement/AlarmRuntime.h"
 #include "measurement/CColorButton.h"
+#include "measurement/TriggerCounters.h"
 #include "pipeline/FrameHooks.h"
 #include "radiometry/RadiometricModel.h"
 #include "win/Dialog.h"
@@ -40,6 +41,7 @@
 #include <mutex>
 #include <string>
 
+class CAreaSetupDlg;
 class KxDeviceInfo;
 class KxGenBrowserWnd;
 class KxPipeline;
@@ -99,30 +101,30 @@ public:
     void ShowTriggerInputs(const Thread& worker) override;
 
     // ---- Handlers of the other controls ----
-    void OnDeviceControl();           // command 1019
-    void OnCommunicationControl();    // command 1022
-    void OnStreamControl();           // command 1025
-    void OnPaletteChanged();          // selection change of 1062
-    void OnFrameRateChanged();        // selection change of 1064
-    void OnPixelFormatChanged();      // selection change of 1065
-    void OnPresentationChanged();     // selection change of 1118
-    void OnTemperatureRangeChanged(); // selection change of 1066
-    void OnAutoFocus();               // command 1060
-    void OnNuc();                     // command 1073
-    void OnAutoAdjust();              // command 1068
-    void OnAdjustOnce();              // command 1069
-    void OnScaleKillFocus();          // focus loss of 1038 and 1070
-    void OnAreaSetup();               // command 1087
-    void OnAlarmSetup();              // command 1072
-    void OnSaveImg();                 // command 1063
-    void OnSaveSeq();                 // command 1134
-    void OnSaveBmp();                 // command 1095
-    void OnSaveRaw();                 // command 1119
-    void OnLog();                     // command 1109
-    void OnCalibrate();               // command 1116
-    void OnObjectParameters();        // command 1124
-    void OnAbout();                   // command 1097
-    void OnStatusTick();              // status timer 64
+    void OnDeviceControl();            // command 1019
+    void OnCommunicationControl();     // command 1022
+    void OnStreamControl();            // command 1025
+    void OnPaletteChanged();           // selection change of 1062
+    void OnFrameRateChanged();         // selection change of 1064
+    void OnPixelFormatChanged();       // selection change of 1065
+    void OnPresentationChanged();      // selection change of 1118
+    void OnTemperatureRangeChanged();  // selection change of 1066
+    void OnAutoFocus();                // command 1060
+    void OnNuc();                      // command 1073
+    void OnAutoAdjust();               // command 1068
+    void OnAdjustOnce();               // command 1069
+    void OnScaleKillFocus(int editId); // focus loss of 1038 and 1070
+    void OnAreaSetup();                // command 1087
+    void OnAlarmSetup();               // command 1072
+    void OnSaveImg();                  // command 1063
+    void OnSaveSeq();                  // command 1134
+    void OnSaveBmp();                  // command 1095
+    void OnSaveRaw();                  // command 1119
+    void OnLog();                      // command 1109
+    void OnCalibrate();                // command 1116
+    void OnObjectParameters();         // command 1124
+    void OnAbout();                    // command 1097
+    void OnStatusTick();               // status timer 64
     // Pre-filter routes: pointer movement over the display window (client coordinates), Enter in
     // a scale edit (1038 or 1070), left-button press and release on a focus button (1136, 1137).
     // Each returns true when the event is consumed.
@@ -172,8 +174,9 @@ public:
     IrFormat irFormat = IrFormatSignal; // published; always one of the three formats
     std::uint8_t flyingSpotActive = 0;
     std::uint8_t areaActive = 1;
-    AlarmSettings alarmSettings; // published
-    AlarmArming alarmArming;     // published: arming asks the worker to restart the alarm's times
+    std::uint8_t scaleRefreshPending = 0; // the status refresh rewrites the scale edits once
+    AlarmSettings alarmSettings;          // published
+    AlarmArming alarmArming;              // published: arming asks the worker to restart the alarm's times
     std::uint8_t frameRateSelectable = 0;
     float scaleLow = 0.0f;
     float scaleHigh = 0.0f;
@@ -198,6 +201,9 @@ public:
     // Constants (with the gain reference), object parameters and flags; changed and read as one
     // consistent state under the model's own lock, from every thread.
     RadiometricModel radiometricModel;
+    // Trigger events counted from camera notifications: the program's counters (atomics), which
+    // outlive every connection and every window.
+    measurement::TriggerEventCounters& triggerEventCounters = measurement::ProgramTriggerEventCounters();
 
     // ---- Members: read by the worker (published) ----
     // The current copy of what the per-frame steps read (alarm settings and arming, irFormat,
@@ -226,6 +232,11 @@ protected:
     virtual bool IsDeviceConnected() const;
     // Starts a new worker's thread (Thread::Start).
     virtual bool StartWorker(Thread& worker);
+    // Runs the area set-up dialog modally; returns the button that ended it.
+    virtual int RunAreaSetup(CAreaSetupDlg& dialog);
+    // The trigger event a parameter notification stands for (families 2 and 3), counted and shown
+    // on the window thread. Any thread; needs no device (it reads the notified node).
+    void OnTriggerNotification(const KxGenParameter& parameter);
     // The image-size part of OnParameterChanged ("Width", "Height", "PixelFormat"): a format that
     // is not accepted, or whose buffers cannot be allocated, is refused with a message and the
     // window keeps its format.
@@ -254,4 +265,23 @@ private:
     // A camera with several sources whose class is "Transmitter".
     bool IsMultiSourceTransmitter() const;
     // ---- End of connection state ----
+
+    // ---- Measurement and status state (QuorvisDlgMeasurement.cpp, QuorvisDlgStatus.cpp) ----
+    // Set while a scale entry runs: its message box takes the focus, which must not start a
+    // second entry (and a second box) from the focus loss.
+    bool scaleEntryRunning = false;
+    // Watches the program's windows for the pointer leaving the image (installed at initialisation).
+    QObject* pointerWatcher = nullptr;
+    void WatchPointer();
+    // Reads the scale edits back and stores the edit's limit as a raw value in the worker.
+    void ApplyScaleEntry(int editId);
+    // The pointer is over another window of the program: arrow, and no flying spot readout.
+    void OnPointerElsewhere();
+    // A new worker takes the window's display-scale and area choices.
+    void ApplyMeasurementSettings(Thread& worker);
+    // The model's state as the window converts with it: its camera family is the window's.
+    RadiometricState ConversionState() const;
+    // Shows or hides the unit label beside the scale edits for presentationUnit.
+    void UpdateUnitLabel();
+    // ---- End of measurement and status state ----
 };
