@@ -101,30 +101,30 @@ public:
     void ShowTriggerInputs(const Thread& worker) override;
 
     // ---- Handlers of the other controls ----
-    void OnDeviceControl();            // command 1019
-    void OnCommunicationControl();     // command 1022
-    void OnStreamControl();            // command 1025
-    void OnPaletteChanged();           // selection change of 1062
-    void OnFrameRateChanged();         // selection change of 1064
-    void OnPixelFormatChanged();       // selection change of 1065
-    void OnPresentationChanged();      // selection change of 1118
-    void OnTemperatureRangeChanged();  // selection change of 1066
-    void OnAutoFocus();                // command 1060
-    void OnNuc();                      // command 1073
-    void OnAutoAdjust();               // command 1068
-    void OnAdjustOnce();               // command 1069
-    void OnScaleKillFocus(int editId); // focus loss of 1038 and 1070
-    void OnAreaSetup();                // command 1087
-    void OnAlarmSetup();               // command 1072
-    void OnSaveImg();                  // command 1063
-    void OnSaveSeq();                  // command 1134
-    void OnSaveBmp();                  // command 1095
-    void OnSaveRaw();                  // command 1119
-    void OnLog();                      // command 1109
-    void OnCalibrate();                // command 1116
-    void OnObjectParameters();         // command 1124
-    void OnAbout();                    // command 1097
-    void OnStatusTick();               // status timer 64
+    void OnDeviceControl();           // command 1019
+    void OnCommunicationControl();    // command 1022
+    void OnStreamControl();           // command 1025
+    void OnPaletteChanged();          // selection change of 1062
+    void OnFrameRateChanged();        // selection change of 1064
+    void OnPixelFormatChanged();      // selection change of 1065
+    void OnPresentationChanged();     // selection change of 1118
+    void OnTemperatureRangeChanged(); // selection change of 1066
+    void OnAutoFocus();               // command 1060
+    void OnNuc();                     // command 1073
+    void OnAutoAdjust();              // command 1068
+    void OnAdjustOnce();              // command 1069
+    void OnScaleKillFocus(int id);    // focus loss of 1038 and 1070
+    void OnAreaSetup();               // command 1087
+    void OnAlarmSetup();              // command 1072
+    void OnSaveImg();                 // command 1063
+    void OnSaveSeq();                 // command 1134
+    void OnSaveBmp();                 // command 1095
+    void OnSaveRaw();                 // command 1119
+    void OnLog();                     // command 1109
+    void OnCalibrate();               // command 1116
+    void OnObjectParameters();        // command 1124
+    void OnAbout();                   // command 1097
+    void OnStatusTick();              // status timer 64
     // Pre-filter routes: pointer movement over the display window (client coordinates), Enter in
     // a scale edit (1038 or 1070), left-button press and release on a focus button (1136, 1137).
     // Each returns true when the event is consumed.
@@ -174,13 +174,14 @@ public:
     IrFormat irFormat = IrFormatSignal; // published; always one of the three formats
     std::uint8_t flyingSpotActive = 0;
     std::uint8_t areaActive = 1;
-    std::uint8_t scaleRefreshPending = 0; // the status refresh rewrites the scale edits once
-    AlarmSettings alarmSettings;          // published
-    AlarmArming alarmArming;              // published: arming asks the worker to restart the alarm's times
+    AlarmSettings alarmSettings; // published
+    AlarmArming alarmArming;     // published: arming asks the worker to restart the alarm's times
     std::uint8_t frameRateSelectable = 0;
     float scaleLow = 0.0f;
     float scaleHigh = 0.0f;
     std::uint32_t seqFrameCount = 10;
+    // The status refresh rewrites the scale edits once (after "Adjust once", a unit or a format change).
+    std::uint8_t scaleRefreshPending = 0;
 
     // ---- Members: written by camera-layer threads (atomic) ----
     // The image size and format follow the camera: written on the window thread and by

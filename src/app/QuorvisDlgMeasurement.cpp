@@ -117,9 +117,9 @@ bool QuorvisDlg::OnScaleEnter(int editId)
     return true; // Enter never reaches the dialog's default button
 }
 
-void QuorvisDlg::OnScaleKillFocus(int editId)
+void QuorvisDlg::OnScaleKillFocus(int id)
 {
-    ApplyScaleEntry(editId);
+    ApplyScaleEntry(id);
 }
 
 void QuorvisDlg::ApplyScaleEntry(int editId)

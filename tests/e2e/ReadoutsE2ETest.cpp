@@ -415,6 +415,10 @@ TEST(TypedScale, EachUnitStoresTheWorkedRawLimit)
 // rate change; after Stop and Play for the others), "N/A FPS" after Stop.
 TEST(StreamStatistics, ShowsTheCamerasRate)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The camera renders in this process: instrumented, it cannot keep its nominal rates.
+    GTEST_SKIP() << "frame rates of an instrumented build say nothing about the stream";
+#endif
     struct Case {
         int family;
         int entry; // in the frame-rate list
