@@ -83,7 +83,7 @@ void GuardedRegister(std::ostringstream& x, const Feature& f, const std::string&
 
 } // namespace
 
-CameraDescription::CameraDescription(int family) : family_(family)
+CameraDescription::CameraDescription(int family, FamilyTwoVariant variant) : family_(family)
 {
     if (family < 0 || family > 3)
         throw std::invalid_argument("camera family must be 0 to 3");
@@ -107,7 +107,7 @@ CameraDescription::CameraDescription(int family) : family_(family)
 
     AddStandard();
     if (family == 2) {
-        AddRadiometryOffset();
+        AddRadiometryOffset(variant);
         AddIo(false);
         AddPlcFamily2();
     } else {
@@ -376,7 +376,7 @@ void CameraDescription::AddRadiometryGainOffset()
     AddFloat(cat, "beta2", ro, -0.00667, -1.0, 1.0);
 }
 
-void CameraDescription::AddRadiometryOffset()
+void CameraDescription::AddRadiometryOffset(const FamilyTwoVariant& variant)
 {
     const std::string cat = "Radiometry";
     const auto rw = FeatureAccess::ReadWrite;
@@ -386,7 +386,8 @@ void CameraDescription::AddRadiometryOffset()
     AddEnum("ImageFormatControl", "IRFormat", rw,
         {{"Radiometric", 0}, {"TemperatureLinear100mK", 1}, {"TemperatureLinear10mK", 2}}, 0)
         .reportedAddress = Allocate(8);
-    AddEnum("ImageFormatControl", "TemperatureLinearMode", rw, {{"Off", 0}, {"On", 1}}, 0);
+    if (variant.temperatureLinearMode)
+        AddEnum("ImageFormatControl", "TemperatureLinearMode", rw, {{"Off", 0}, {"On", 1}}, 0);
     AddEnum("ImageFormatControl", "TemperatureLinearResolution", rw, {{"Low", 0}, {"High", 1}}, 1);
     AddEnum("ImageFormatControl", "DigitalOutput", rw,
         {{"Analog", 0}, {"Digital8", 1}, {"Digital16", 2}, {"Digital14", 3}}, 0);
@@ -405,7 +406,8 @@ void CameraDescription::AddRadiometryOffset()
     AddInteger(cat, "R", ro, kHighGain.R, 0, 2147483647, true);
     AddFloat(cat, "B", ro, kHighGain.B, 0.0, 1e6);
     AddFloat(cat, "F", ro, kHighGain.F, 0.0, 1e3);
-    AddFloat(cat, "O", ro, kHighGain.offset, -1e6, 1e6);
+    if (variant.offset)
+        AddFloat(cat, "O", ro, kHighGain.offset, -1e6, 1e6);
     AddInteger(cat, "OInt", rw, kHighGain.offset, -1000000, 1000000, true);
 }
 

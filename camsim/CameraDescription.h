@@ -82,9 +82,16 @@ struct FamilyGeometry {
     bool trailer = false;
 };
 
+// Features a family-2 camera may lack: "TemperatureLinearMode" (no temperature-linear output) and
+// "O" (no radiometric constants a viewer can use).
+struct FamilyTwoVariant {
+    bool temperatureLinearMode = true;
+    bool offset = true;
+};
+
 class CameraDescription {
 public:
-    explicit CameraDescription(int family);
+    explicit CameraDescription(int family, FamilyTwoVariant variant = {});
 
     int Family() const { return family_; }
     const FamilyIdentity& Identity() const { return identity_; }
@@ -117,7 +124,7 @@ private:
 
     void AddStandard();
     void AddRadiometryGainOffset();
-    void AddRadiometryOffset();
+    void AddRadiometryOffset(const FamilyTwoVariant& variant);
     void AddCases();
     void AddIo(bool selectorPorts);
     void AddFocus();

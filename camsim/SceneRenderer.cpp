@@ -347,8 +347,10 @@ void RenderState::BuildTrailer()
     PutFloat(trailer_, c + 876, 1.0);
 }
 
-void RenderState::Render(uint8_t* data, size_t size, double seconds, double previousSeconds, uint32_t frameId) const
+RenderState::FlaggedEvents RenderState::Render(
+    uint8_t* data, size_t size, double seconds, double previousSeconds, uint32_t frameId) const
 {
+    FlaggedEvents flagged;
     const RenderSettings& st = settings_;
     const int bpp = BytesPerPixel(st.pixelFormat);
     const int w = st.width;
@@ -356,7 +358,7 @@ void RenderState::Render(uint8_t* data, size_t size, double seconds, double prev
     const size_t imageBytes = pixels * size_t(bpp);
     if (bpp < 1 || bpp > 2 || imageBytes > size) {
         std::memset(data, 0, size);
-        return;
+        return flagged;
     }
 
     const auto& noise = Noise();
@@ -401,12 +403,14 @@ void RenderState::Render(uint8_t* data, size_t size, double seconds, double prev
             if (TriggerInputs::FallingEdges(input, previousSeconds, seconds, st.triggerHz) > 0)
                 events |= 0x02;
             t[2 + input] = events;
+            (input == 0 ? flagged.input1 : flagged.input2) = (events & 0x01) != 0;
             t[10 + input] = uint8_t(TriggerInputs::Level(input, seconds, st.triggerHz));
         }
         used += trailer_.size();
     }
     if (used < size)
         std::memset(data + used, 0, size - used);
+    return flagged;
 }
 
 } // namespace camsim

@@ -63,9 +63,16 @@ public:
     const Scene& GetScene() const { return scene_; }
     const std::vector<uint8_t>& TrailerTemplate() const { return trailer_; }
 
+    // The trigger events a frame's status block flags.
+    struct FlaggedEvents {
+        bool input1 = false;
+        bool input2 = false;
+    };
+
     // Writes one frame of `seconds` since the camera started into data (size bytes).
     // previousSeconds is the time of the previous frame, for the trigger events of the status block.
-    void Render(uint8_t* data, size_t size, double seconds, double previousSeconds, uint32_t frameId) const;
+    // Returns the events the frame flags (none without a status block).
+    FlaggedEvents Render(uint8_t* data, size_t size, double seconds, double previousSeconds, uint32_t frameId) const;
 
     // Value the camera sends for an object at t kelvin (no noise).
     uint32_t ValueForKelvin(double t) const;

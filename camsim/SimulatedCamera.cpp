@@ -92,6 +92,7 @@ public:
     Scene GetScene() const;
     std::shared_ptr<const RenderState> CurrentState() const;
     double Seconds() const;
+    SentFrames FramesSent() const;
 
     Options options_;
     CameraDescription desc_;
@@ -157,6 +158,10 @@ private:
     mutable std::mutex stateMutex_;
     std::shared_ptr<const RenderState> state_;
 
+    // Guards sent_: written by the fill callback, read by any thread.
+    mutable std::mutex sentMutex_;
+    SentFrames sent_;
+
     // Fill-thread only.
     double lastFrameSeconds_ = -1;
     // A state for a geometry the camera sent before the monitor's state caught up, and the state it
@@ -185,7 +190,7 @@ private:
 };
 
 SimulatedCamera::Impl::Impl(Options options)
-    : options_(std::move(options)), desc_(options_.family), scene_(options_.scene)
+    : options_(std::move(options)), desc_(options_.family, options_.familyTwo), scene_(options_.scene)
 {
     xml_ = desc_.GenerateXml();
     char path[] = "/tmp/quorvis-camsim-XXXXXX.xml";
@@ -406,9 +411,18 @@ void SimulatedCamera::Impl::InitialiseRegisters()
     }
     lastPollSeconds_ = 0;
     lastTemperatureUpdate_ = -1;
-    if (options_.fps > 0) {
+    // The rate asked for at the first start becomes the camera's own setting: the rate feature
+    // takes the listed rate nearest to it. After a restart the feature (kept) decides.
+    if (options_.fps > 0 && savedOwn_.empty()) {
+        const Feature& rate = *desc_.Find(desc_.RateFeature());
+        int64_t nearest = desc_.DefaultRateValue();
+        for (const EnumEntry& e : rate.entries)
+            if (std::abs(desc_.RateForValue(e.value) - options_.fps) <
+                std::abs(desc_.RateForValue(nearest) - options_.fps))
+                nearest = e.value;
+        WriteU32(Addr(desc_.RateFeature()), uint32_t(nearest));
         WriteU32(reg::FramePeriodUs, uint32_t(std::lround(1e6 / options_.fps)));
-        lastRate_ = Int(desc_.RateFeature());
+        lastRate_ = nearest;
     }
 }
 
@@ -467,14 +481,15 @@ RenderSettings SimulatedCamera::Impl::ReadSettings(const Granted& granted) const
         m.R = double(Int("R"));
         m.B = Float("B");
         m.F = Float("F");
-        m.O = Float("O");
+        // Without "O" the camera keeps its offset to itself ("OInt" holds the same value).
+        m.O = Has("O") ? Float("O") : double(Int("OInt"));
         m.object.emissivity = Float("ObjectEmissivity");
         m.object.reflectedTemperature = Float("ReflectedTemperature");
         m.object.atmosphericTemperature = Float("AtmosphericTemperature");
         m.object.opticsTemperature = Float("WindowTemperature");
         m.object.opticsTransmission = Float("WindowTransmission");
         m.transmission = Float("AtmosphericTransmission");
-        if (Int("TemperatureLinearMode") == 1) {
+        if (Has("TemperatureLinearMode") && Int("TemperatureLinearMode") == 1) {
             s.meaning = PixelMeaning::Linear;
             s.kelvinPerCount = Int("TemperatureLinearResolution") == 1 ? 0.04 : 0.4;
         }
@@ -581,7 +596,18 @@ void SimulatedCamera::Impl::Fill(ArvBuffer* buffer)
     const double previous =
         lastFrameSeconds_ < 0 || now - lastFrameSeconds_ > 1.0 ? now - periodUs * 1e-6 : lastFrameSeconds_;
     lastFrameSeconds_ = now;
-    state->Render(data, size, now, previous, arv_buffer_get_frame_id(buffer));
+    const RenderState::FlaggedEvents flagged =
+        state->Render(data, size, now, previous, arv_buffer_get_frame_id(buffer));
+    std::lock_guard lock(sentMutex_);
+    ++sent_.frames;
+    sent_.input1Events += flagged.input1 ? 1 : 0;
+    sent_.input2Events += flagged.input2 ? 1 : 0;
+}
+
+SentFrames SimulatedCamera::Impl::FramesSent() const
+{
+    std::lock_guard lock(sentMutex_);
+    return sent_;
 }
 
 void SimulatedCamera::Impl::MonitorLoop()
@@ -617,7 +643,8 @@ void SimulatedCamera::Impl::ApplyGainMode(int64_t mode)
     WriteDouble(Addr("B"), g.B);
     WriteDouble(Addr("F"), g.F);
     WriteU32(Addr("OInt"), uint32_t(int32_t(offset)));
-    WriteDouble(Addr("O"), double(offset));
+    if (Has("O"))
+        WriteDouble(Addr("O"), double(offset));
     lastOInt_ = offset;
     activeGain_ = mode;
 }
@@ -669,7 +696,8 @@ void SimulatedCamera::Impl::Poll()
         if (offset != lastOInt_) {
             lastOInt_ = offset;
             (activeGain_ == kLowGain.value ? offsetLow_ : offsetHigh_) = offset;
-            WriteDouble(Addr("O"), double(offset));
+            if (Has("O"))
+                WriteDouble(Addr("O"), double(offset));
         }
     }
 
@@ -888,6 +916,11 @@ std::optional<double> SimulatedCamera::ExpectedKelvin(int row, int column) const
 {
     const auto state = impl_->CurrentState();
     return state ? state->KelvinAt(row, column, impl_->Seconds()) : std::nullopt;
+}
+
+SentFrames SimulatedCamera::FramesSent() const
+{
+    return impl_->FramesSent();
 }
 
 std::optional<int64_t> SimulatedCamera::GetInteger(const std::string& feature) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camsim/CameraDescription.h"
 #include "camsim/Scene.h"
 
 #include <cstdint>
@@ -12,9 +13,22 @@ namespace camsim {
 struct Options {
     int family = 0; // 0..3
     std::string address = "127.0.0.1";
-    double fps = 0;                 // 0: the family's default rate
-    double triggerHz = 1.0;         // toggling rate of the two trigger inputs
-    Scene scene = Scene::Default(); // what the camera looks at first; SetScene replaces it
+    // The camera's frame rate at start: its rate feature is set to the listed rate nearest to it
+    // (so a viewer reads the rate it streams); a rate the family does not list is streamed all
+    // the same until a client sets the rate feature. 0: the family's default rate.
+    double fps = 0;
+    double triggerHz = 1.0;          // toggling rate of the two trigger inputs
+    Scene scene = Scene::Default();  // what the camera looks at first; SetScene replaces it
+    FamilyTwoVariant familyTwo = {}; // family 2: features the camera lacks
+};
+
+// What the camera has sent since it was constructed: frames filled, and those whose status block
+// flags a trigger event on input 1 and on input 2.
+struct SentFrames {
+    uint64_t frames = 0;
+    uint64_t input1Events = 0;
+    uint64_t input2Events = 0;
+    bool operator==(const SentFrames&) const = default;
 };
 
 // A GigE Vision thermal camera in software: one camera of the given family, served on
@@ -61,6 +75,9 @@ public:
     // comparing frames with them.
     std::optional<uint32_t> ExpectedRawValue(int row, int column) const;
     std::optional<double> ExpectedKelvin(int row, int column) const;
+
+    // The frames sent so far, counted as they are filled; any thread.
+    SentFrames FramesSent() const;
 
     // Test hooks: the camera's own feature values, read or changed as if the camera did it itself
     // (no GVCP traffic). Names are GenICam feature names; false / nullopt for an unknown name or

@@ -103,8 +103,8 @@ void QuorvisDlg::BuildMessageTable()
     OnCommand(IdNuc, [this] { OnNuc(); });
     OnCommand(IdAutoAdjust, [this] { OnAutoAdjust(); });
     OnCommand(IdAdjustOnce, [this] { OnAdjustOnce(); });
-    OnKillFocus(IdScaleLow, [this] { OnScaleKillFocus(); });
-    OnKillFocus(IdScaleHigh, [this] { OnScaleKillFocus(); });
+    OnKillFocus(IdScaleLow, [this] { OnScaleKillFocus(IdScaleLow); });
+    OnKillFocus(IdScaleHigh, [this] { OnScaleKillFocus(IdScaleHigh); });
     OnCommand(IdAreaSetup, [this] { OnAreaSetup(); });
     OnCommand(IdAlarmSetup, [this] { OnAlarmSetup(); });
     OnCommand(IdSaveImg, [this] { OnSaveImg(); });
@@ -157,6 +157,7 @@ bool QuorvisDlg::OnInitDialog()
             RegisterItem(IdDisplayWindow, view);
         }
     }
+    WatchPointer();
 
     ComboSetCurSel(IdPalette, 0);
     for (int id : {IdPalette, IdAreaSetup})

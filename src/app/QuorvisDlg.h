@@ -27,6 +27,7 @@
 #include "kx/KxResult.h"
 #include "measurement/AlarmRuntime.h"
 #include "measurement/CColorButton.h"
+#include "measurement/TriggerCounters.h"
 #include "pipeline/FrameHooks.h"
 #include "radiometry/RadiometricModel.h"
 #include "win/Dialog.h"
@@ -40,6 +41,7 @@
 #include <mutex>
 #include <string>
 
+class CAreaSetupDlg;
 class KxDeviceInfo;
 class KxGenBrowserWnd;
 class KxPipeline;
@@ -111,7 +113,7 @@ public:
     void OnNuc();                     // command 1073
     void OnAutoAdjust();              // command 1068
     void OnAdjustOnce();              // command 1069
-    void OnScaleKillFocus();          // focus loss of 1038 and 1070
+    void OnScaleKillFocus(int id);    // focus loss of 1038 and 1070
     void OnAreaSetup();               // command 1087
     void OnAlarmSetup();              // command 1072
     void OnSaveImg();                 // command 1063
@@ -178,6 +180,8 @@ public:
     float scaleLow = 0.0f;
     float scaleHigh = 0.0f;
     std::uint32_t seqFrameCount = 10;
+    // The status refresh rewrites the scale edits once (after "Adjust once", a unit or a format change).
+    std::uint8_t scaleRefreshPending = 0;
 
     // ---- Members: written by camera-layer threads (atomic) ----
     // The image size and format follow the camera: written on the window thread and by
@@ -198,6 +202,9 @@ public:
     // Constants (with the gain reference), object parameters and flags; changed and read as one
     // consistent state under the model's own lock, from every thread.
     RadiometricModel radiometricModel;
+    // Trigger events counted from camera notifications: the program's counters (atomics), which
+    // outlive every connection and every window.
+    measurement::TriggerEventCounters& triggerEventCounters = measurement::ProgramTriggerEventCounters();
 
     // ---- Members: read by the worker (published) ----
     // The current copy of what the per-frame steps read (alarm settings and arming, irFormat,
@@ -226,6 +233,11 @@ protected:
     virtual bool IsDeviceConnected() const;
     // Starts a new worker's thread (Thread::Start).
     virtual bool StartWorker(Thread& worker);
+    // Runs the area set-up dialog modally; returns the button that ended it.
+    virtual int RunAreaSetup(CAreaSetupDlg& dialog);
+    // The trigger event a parameter notification stands for (families 2 and 3), counted and shown
+    // on the window thread. Any thread; needs no device (it reads the notified node).
+    void OnTriggerNotification(const KxGenParameter& parameter);
     // The image-size part of OnParameterChanged ("Width", "Height", "PixelFormat"): a format that
     // is not accepted, or whose buffers cannot be allocated, is refused with a message and the
     // window keeps its format.
@@ -254,4 +266,23 @@ private:
     // A camera with several sources whose class is "Transmitter".
     bool IsMultiSourceTransmitter() const;
     // ---- End of connection state ----
+
+    // ---- Measurement and status state (QuorvisDlgMeasurement.cpp, QuorvisDlgStatus.cpp) ----
+    // Set while a scale entry runs: its message box takes the focus, which must not start a
+    // second entry (and a second box) from the focus loss.
+    bool scaleEntryRunning = false;
+    // Watches the program's windows for the pointer leaving the image (installed at initialisation).
+    QObject* pointerWatcher = nullptr;
+    void WatchPointer();
+    // Reads the scale edits back and stores the edit's limit as a raw value in the worker.
+    void ApplyScaleEntry(int editId);
+    // The pointer is over another window of the program: arrow, and no flying spot readout.
+    void OnPointerElsewhere();
+    // A new worker takes the window's display-scale and area choices.
+    void ApplyMeasurementSettings(Thread& worker);
+    // The model's state as the window converts with it: its camera family is the window's.
+    RadiometricState ConversionState() const;
+    // Shows or hides the unit label beside the scale edits for presentationUnit.
+    void UpdateUnitLabel();
+    // ---- End of measurement and status state ----
 };

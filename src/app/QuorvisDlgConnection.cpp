@@ -4,6 +4,7 @@
 #include "connection/CameraConfiguration.h"
 #include "connection/ConnectionRules.h"
 #include "connection/ImageFormat.h"
+#include "controls/PixelFormat.h"
 #include "kx/KxDeviceFinderWnd.h"
 #include "kx/KxDeviceGEV.h"
 #include "kx/KxDeviceInfo.h"
@@ -197,6 +198,7 @@ void QuorvisDlg::ConfigureCamera()
 
     FillList(*this, IdPresentation, controls.presentations);
     presentationUnit = static_cast<PresentationUnit>(controls.settings.presentationUnit);
+    UpdateUnitLabel(); // a family-2 connection shows Signal, whatever the label showed before
     if (controls.presentationEnabled)
         EnableItem(IdPresentation, *controls.presentationEnabled);
 
@@ -258,6 +260,7 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
     acquisitionThread->SetRadiometricModel(&radiometricModel);
     // A new worker starts with the bounds of signal output; the camera may send another format.
     acquisitionThread->SetIrFormat(irFormat);
+    ApplyMeasurementSettings(*acquisitionThread);
     if (!StartWorker(*acquisitionThread))
         return fail("The acquisition thread could not be started.");
 
@@ -357,8 +360,10 @@ void QuorvisDlg::StartAcquisition()
     EnableItem(IdPalette, true);
     EnableItem(IdSaveBmp, true);
     EnableItem(IdSaveRaw, true);
-    EnableItem(IdSaveImg, irFormat == IrFormatSignal);
-    EnableItem(IdSaveSeq, irFormat == IrFormatSignal);
+    // Play enables the buttons whatever the acquisition mode; "Save SEQ" stays off while a
+    // recording runs.
+    EnableItem(IdSaveImg, controls::SaveImgEnabled(true, irFormat));
+    EnableItem(IdSaveSeq, controls::SaveSeqEnabled(true, irFormat, seqInProgress != 0));
 
     if (acquisitionThread) {
         acquisitionThread->startTick = sys::GetTickCount();
@@ -474,7 +479,10 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
 void QuorvisDlg::OnParameterChanged(KxGenParameter* parameter)
 {
     KxString name;
-    if (!parameter || parameter->GetName(name).IsFailure() || !device)
+    if (!parameter || parameter->GetName(name).IsFailure())
+        return;
+    OnTriggerNotification(*parameter);
+    if (!device)
         return;
     const std::string& feature = name.GetUnicode();
     KxGenParameterArray* parameters = device->GetParameters();

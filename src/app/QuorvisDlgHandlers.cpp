@@ -21,16 +21,7 @@ void QuorvisDlg::OnPaletteChanged()
         acquisitionThread->SetPalette(ComboGetCurSel(res::IdPalette));
 }
 
-// Frame rate, pixel format, presentation unit, temperature range.
-void QuorvisDlg::OnFrameRateChanged()
-{
-}
-void QuorvisDlg::OnPixelFormatChanged()
-{
-}
-void QuorvisDlg::OnPresentationChanged()
-{
-}
+// Temperature range.
 void QuorvisDlg::OnTemperatureRangeChanged()
 {
 }
@@ -52,32 +43,10 @@ bool QuorvisDlg::OnFocusButtonRelease(int)
     return true;
 }
 
-// Display scale, flying spot and measurement area.
-void QuorvisDlg::OnAutoAdjust()
-{
-}
-void QuorvisDlg::OnAdjustOnce()
-{
-}
-void QuorvisDlg::OnScaleKillFocus()
-{
-}
-bool QuorvisDlg::OnScaleEnter(int)
-{
-    return false;
-}
-bool QuorvisDlg::OnDisplayPointerMove(const QPoint&)
-{
-    return false;
-}
-void QuorvisDlg::OnAreaSetup()
-{
-}
-
-// Alarm and trigger inputs. The per-frame steps run on the worker and read the window only through
-// its published copy. The evaluation itself comes with the alarm; what runs already is the
-// hand-over of an arming: the worker, which owns the alarm's times, restarts them from the
-// arming's tick once per new arming.
+// Alarm. Its per-frame step runs on the worker and reads the window only through its published
+// copy. The evaluation itself comes with the alarm; what runs already is the hand-over of an
+// arming: the worker, which owns the alarm's times, restarts them from the arming's tick once per
+// new arming.
 void QuorvisDlg::OnAlarmSetup()
 {
 }
@@ -85,9 +54,6 @@ void QuorvisDlg::EvaluateAlarm(const Thread&)
 {
     const std::shared_ptr<const FrameStepSettings> settings = FrameStepSettingsNow();
     alarmRuntime.FollowArming(settings->alarmArming);
-}
-void QuorvisDlg::ShowTriggerInputs(const Thread&)
-{
 }
 
 // Recording.
@@ -117,10 +83,5 @@ void QuorvisDlg::OnObjectParameters()
 
 // About.
 void QuorvisDlg::OnAbout()
-{
-}
-
-// Status refresh.
-void QuorvisDlg::OnStatusTick()
 {
 }

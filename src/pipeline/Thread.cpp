@@ -160,6 +160,7 @@ std::uint32_t Thread::Run()
 
         timing.Stamp();
         framesReceived.fetch_add(1);
+        DecodeTriggerStatus(reinterpret_cast<const std::uint8_t*>(frame->GetDataPointer()), frame->GetAcquiredSize());
 
         if (static_cast<std::int32_t>(Tick() - lastDisplayTick - kRenderIntervalMs) > 0) {
             lastDisplayTick = Tick();
@@ -220,23 +221,29 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
     mapper.Prepare(range, renderPalette);
     mapper.Map(raw, n, displayBuffer.GetDataPointer(), displayBuffer.GetSize(), flip);
 
-    if (pipeline::FamilyHasTrailer(family) && frameBytes >= n * 2 + pipeline::kFrameStatusSize) {
-        const auto status = pipeline::DecodeFrameStatus(reinterpret_cast<const std::uint8_t*>(raw + n));
-        if (status.input1Event) {
-            port1Count.fetch_add(1);
-            triggerCount.fetch_add(1);
-        }
-        port1Level.store(status.input1High ? 1 : 0);
-        port2Level.store(status.input2High ? 1 : 0);
-        if (status.input2Event) {
-            port2Count.fetch_add(1);
-            triggerCount.fetch_add(1);
-        }
-    }
-
     DrawAreaOverlay(currentArea);
     if (display)
         display->ShowFrame(displayBuffer);
+}
+
+void Thread::DecodeTriggerStatus(const std::uint8_t* data, std::size_t frameBytes)
+{
+    // The status block follows the image rows; a frame without one (family 2, family 1 windowed,
+    // or one cut short) carries no trigger state. The counters wrap (atomic arithmetic).
+    const std::size_t imageBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2;
+    if (!data || !pipeline::FamilyHasTrailer(family) || frameBytes < imageBytes + pipeline::kFrameStatusSize)
+        return;
+    const pipeline::FrameStatus status = pipeline::DecodeFrameStatus(data + imageBytes);
+    if (status.input1Event) {
+        port1Count.fetch_add(1);
+        triggerCount.fetch_add(1);
+    }
+    port1Level.store(status.input1High ? 1 : 0);
+    port2Level.store(status.input2High ? 1 : 0);
+    if (status.input2Event) {
+        port2Count.fetch_add(1);
+        triggerCount.fetch_add(1);
+    }
 }
 
 void Thread::StoreAreaStatistics(const std::uint16_t* raw, const pipeline::MeasurementArea& a)

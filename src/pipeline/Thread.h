@@ -1,7 +1,8 @@
 #pragma once
 // The acquisition worker: pulls frames from the pipeline, stamps and counts them, renders at most
 // one every 33 ms into the RGB display buffer, keeps the live measurement values, decodes the
-// trigger-input status, calls the main window's per-frame steps and serves the save requests.
+// trigger-input status of every valid frame, calls the main window's per-frame steps and serves
+// the save requests.
 //
 // Sharing contract. The window thread and the worker share this object:
 // - Public members are what both sides use. Single values are atomics that one side writes
@@ -167,6 +168,9 @@ private:
     void Pause(std::uint32_t ms);
     // Everything a rendered frame does, from the display range to the hand-off.
     void RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::uint32_t& lastStatisticsTick);
+    // Trigger events and input levels from the status block of a valid frame, rendered or not:
+    // an event flagged in a frame that is not rendered still counts.
+    void DecodeTriggerStatus(const std::uint8_t* data, std::size_t frameBytes);
     void StoreAreaStatistics(const std::uint16_t* raw, const pipeline::MeasurementArea& area);
     // Area statistics of a raw frame; reads the area once. Frames too short for the image are
     // ignored.

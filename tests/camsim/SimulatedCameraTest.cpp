@@ -653,6 +653,85 @@ TEST_F(CamsimCamera, FrameRateFeatureChangesTheFramePeriod)
     EXPECT_FALSE(client_.SetInteger("IRFrameRate", 6));
 }
 
+// A rate asked for at start is the camera's own setting: its rate feature names the listed rate
+// nearest to it, and a listed rate is what it streams.
+TEST_F(CamsimCamera, StartRateSetsTheRateFeature)
+{
+    struct Case {
+        int family;
+        double fps;
+        const char* feature;
+        int64_t value;
+    };
+    for (const Case& c :
+        {Case{0, 15.0, "IRFrameRate", 2}, Case{1, 6.0, "IRFrameRate", 4}, Case{2, 60.0, "SensorVideoStandard", 4},
+            Case{3, 200.0, "IRFrameRate", 7}, Case{3, 60.0, "IRFrameRate", 1}}) {
+        SCOPED_TRACE(c.fps);
+        Options options{c.family, "127.0.0.1", c.fps, 4.0};
+        camera_ = std::make_unique<SimulatedCamera>(options);
+        ASSERT_TRUE(StartWhenPortFree(*camera_));
+        ASSERT_TRUE(client_.Open());
+        EXPECT_EQ(client_.Integer(c.feature), c.value);
+        if (c.family == 0) {
+            ASSERT_TRUE(client_.SetString("PixelFormat", "Mono16"));
+            ASSERT_TRUE(client_.StartStream());
+            client_.Grab();
+            EXPECT_NEAR(MeanPeriodMs(4), 1000.0 / 15, 20.0);
+        }
+        TearDown();
+        camera_.reset();
+    }
+}
+
+// A family-2 camera may lack its temperature-linear mode and its offset "O": it streams all the
+// same, with the constants it keeps to itself.
+TEST_F(CamsimCamera, FamilyTwoWithoutLinearModeOrOffset)
+{
+    Options options{2, "127.0.0.1", 0, 4.0};
+    options.familyTwo = {false, false};
+    options.scene = Scene::Still(300.0);
+    camera_ = std::make_unique<SimulatedCamera>(options);
+    ASSERT_TRUE(StartWhenPortFree(*camera_));
+    ASSERT_TRUE(client_.Open());
+    EXPECT_FALSE(client_.Integer("TemperatureLinearMode"));
+    EXPECT_FALSE(client_.Float("O"));
+    EXPECT_TRUE(client_.Float("B"));
+    EXPECT_EQ(camera_->GenicamXml().find("\"TemperatureLinearMode\""), std::string::npos);
+    ASSERT_TRUE(client_.SetString("PixelFormat", "Mono14"));
+    ASSERT_TRUE(client_.StartStream());
+    const auto frame = client_.Grab();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Pixel(10, 10), *camera_->ExpectedRawValue(10, 10));
+    EXPECT_NEAR(*camera_->ExpectedKelvin(10, 10), 300.0, 0.01);
+}
+
+// The camera counts what it sends: every frame, and those whose status block flags an event.
+TEST_F(CamsimCamera, CountsTheFramesAndFlaggedEventsItSends)
+{
+    ASSERT_TRUE(Serve(0, 7.0));
+    ASSERT_TRUE(client_.SetString("PixelFormat", "Mono16"));
+    EXPECT_EQ(camera_->FramesSent(), SentFrames{});
+    ASSERT_TRUE(client_.StartStream());
+    SentFrames seen;
+    const size_t status = size_t(camera_->SensorWidth()) * camera_->ImageRows() * 2;
+    const auto take = [&](const Frame& f) {
+        ++seen.frames;
+        seen.input1Events += f.data[status + 2] & 1;
+        seen.input2Events += f.data[status + 3] & 1;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const auto frame = client_.Grab();
+        ASSERT_TRUE(frame);
+        take(*frame);
+    }
+    ASSERT_TRUE(client_.Execute("AcquisitionStop"));
+    while (const auto frame = client_.Grab(500))
+        take(*frame);
+    EXPECT_GT(seen.input1Events, 0u);
+    EXPECT_GT(seen.input2Events, 0u);
+    EXPECT_EQ(camera_->FramesSent(), seen);
+}
+
 TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
 {
     struct Case {

@@ -377,7 +377,9 @@ TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
 
     ASSERT_TRUE(w.camera->Start());
     ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
-    EXPECT_EQ(Text(dlg, IdStatusLine), "");
+    // The loss message is gone: the line is empty, or the status tick shows the statistics.
+    const std::string status = Text(dlg, IdStatusLine);
+    EXPECT_TRUE(status.empty() || status.rfind("Stream: ", 0) == 0) << status;
     EXPECT_TRUE(dlg.stream->IsOpen());
     EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[GetParam()].pixelFormat);
     EXPECT_EQ(Text(dlg, IdIpAddress), GetParam() == 3 ? "127.0.0.1" : ip);

@@ -153,8 +153,8 @@ TEST(ThreadConstruction, FlyingSpotMapsFromTheDisplaysSize)
 // ---- The frame loop ----
 
 // At 50 frames per second every second frame is rendered (20 ms is not more than 33, 40 is);
-// every frame is stamped, counted and passed to the per-frame steps, and trigger events and
-// levels come from rendered frames only.
+// every frame is stamped, counted and passed to the per-frame steps, and its trigger events are
+// counted whether it is rendered or not (counting rendered frames only would miss half of them).
 TEST(ThreadLoop, RenderPacingAt50FramesPerSecond)
 {
     Rig rig(3, 16, 770);
@@ -173,21 +173,18 @@ TEST(ThreadLoop, RenderPacingAt50FramesPerSecond)
     rig.Run();
 
     ASSERT_EQ(shownMinimum.size(), std::size_t(frames));
-    int rendered = 0, events2 = 0;
+    int events2 = 0;
     for (int i = 1; i <= frames; ++i) {
         const bool expectRendered = i % 2 == 0;
         // A frame that is not rendered leaves the previous rendered frame's range.
         EXPECT_EQ(shownMinimum[i - 1], expectRendered ? 1000 + i : (i == 1 ? 0 : 1000 + i - 1)) << "frame " << i;
-        if (expectRendered) {
-            ++rendered;
-            events2 += i % 3 == 0;
-        }
+        events2 += i % 3 == 0;
     }
     EXPECT_EQ(rig.thread.framesReceived, frames);
-    EXPECT_EQ(rig.thread.port1Count, rendered);
+    EXPECT_EQ(rig.thread.port1Count, frames);
     EXPECT_EQ(rig.thread.port2Count, events2);
-    EXPECT_EQ(rig.thread.triggerCount, rendered + events2);
-    // The last rendered frame (60) had input 1 high and input 2 low.
+    EXPECT_EQ(rig.thread.triggerCount, frames + events2);
+    // The last frame (60) had input 1 high and input 2 low.
     EXPECT_EQ(rig.thread.port1Level, 1u);
     EXPECT_EQ(rig.thread.port2Level, 0u);
     // Every frame: the alarm step, then the trigger display step.
@@ -489,7 +486,7 @@ TEST(ThreadRequests, WritersGetARecordOfTheFrame)
     FakeFrame f(8, 768, 32);
     f.Fill(5000);
     f.At(0, 0) = 4000;
-    f.SetStatus(0x01, 0x00, 1, 0); // one event on input 1 in each rendered frame
+    f.SetStatus(0x01, 0x00, 1, 0); // one event on input 1 in each frame
     int frame = 0;
     rig.hooks.onAlarm = [&] {
         ++frame;
@@ -514,7 +511,6 @@ TEST(ThreadRequests, WritersGetARecordOfTheFrame)
         EXPECT_EQ(r.family, 3);
         EXPECT_EQ(r.rangeMid, (4000 + 5000) / 2);
         EXPECT_EQ(r.rangeSpan, 5000 - 4000 + 1);
-        EXPECT_EQ(r.triggerCount, 1);
         EXPECT_EQ(r.folder, "/pictures");
         EXPECT_EQ(r.model.planck.R, 14000);
         // The wall clock of the frame (an hour later while daylight-saving time is in force).
@@ -522,6 +518,9 @@ TEST(ThreadRequests, WritersGetARecordOfTheFrame)
         EXPECT_LE(r.stamp.seconds, after + 3600);
         EXPECT_LT(r.stamp.milliseconds, 1000u);
     }
+    // The count as of each frame, rendered (the first) or not (the second).
+    EXPECT_EQ(rig.recorder.records[0].triggerCount, 1);
+    EXPECT_EQ(rig.recorder.records[1].triggerCount, 2);
     EXPECT_EQ(rig.recorder.records[0].model.gainReference, (GainReference{303.0, 150.0}));
     EXPECT_EQ(rig.recorder.records[1].model.gainReference, (GainReference{573.0, 1542.0}));
 }
