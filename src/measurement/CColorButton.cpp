@@ -1,5 +1,6 @@
 #include "measurement/CColorButton.h"
 
+#include <QFont>
 #include <QMetaObject>
 #include <QPainter>
 #include <QThread>
@@ -96,7 +97,12 @@ void CColorButton::DrawItem(QPainter& painter, const QRect& item, const ItemStat
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setFont(font());
+    // Whole-pixel glyphs: the disabled caption, drawn over the normal one, then covers it entirely
+    // instead of leaving the dark caption showing through the edges of smoothed glyphs.
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont captionFont = font();
+    captionFont.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(captionFont);
     const QRect focusRect = item.adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
     const QString caption = text().left(kCaptionLength);
 

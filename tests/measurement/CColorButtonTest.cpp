@@ -197,6 +197,18 @@ TEST(CColorButtonCaption, DisabledDrawsTheCaptionAgainInTheDisabledColour)
     const QImage disabled = Paint(*button, {.disabled = true});
     EXPECT_EQ(PixelsOf(disabled, QColor(128, 128, 128)), normal);
     EXPECT_TRUE(PixelsOf(disabled, QColor(1, 1, 1)).empty());
+    // The second caption covers the first entirely: inside the bevel there is only the background
+    // and the disabled colour, no edge of the dark caption blended into it.
+    button->SetBackgroundColour(QColor(255, 255, 255));
+    QFont smoothed = button->font();
+    smoothed.setStyleStrategy(QFont::PreferAntialias);
+    button->setFont(smoothed);
+    const QImage onWhite = Paint(*button, {.disabled = true});
+    std::set<QRgb> colours;
+    for (int y = 2; y < kHeight - 2; ++y)
+        for (int x = 2; x < kWidth - 2; ++x)
+            colours.insert(onWhite.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(colours, (std::set<QRgb>{0xFFFFFF, 0x808080}));
 
     // With the focus the disabled caption is not drawn.
     const QImage focused = Paint(*button, {.focus = true, .disabled = true});
