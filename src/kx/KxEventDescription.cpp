@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 namespace kx {
@@ -149,12 +150,17 @@ std::vector<EventField> ReadEventFields(ArvGc* gc)
         field.feature = NameOf(node);
         registers[field.feature] = field;
     }
-    // In the description's order: those registers, and the integers that show one of them.
+    // In the description's order: the integers that show one of those registers, and the registers
+    // that no integer shows (features themselves).
+    std::set<std::string> shown;
+    for (ArvDomNode* node : nodes)
+        if (ElementOf(node) == "Integer")
+            shown.insert(Linked(node, ARV_GC_PROPERTY_NODE_TYPE_P_VALUE));
     for (ArvDomNode* node : nodes) {
         const std::string element = ElementOf(node);
         const std::string name = NameOf(node);
         if (element == "IntReg" || element == "MaskedIntReg") {
-            if (auto r = registers.find(name); r != registers.end())
+            if (auto r = registers.find(name); r != registers.end() && !shown.count(name))
                 fields.push_back(r->second);
         } else if (element == "Integer") {
             if (auto r = registers.find(Linked(node, ARV_GC_PROPERTY_NODE_TYPE_P_VALUE)); r != registers.end()) {

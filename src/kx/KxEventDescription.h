@@ -1,6 +1,7 @@
 #pragma once
-// Finds, in a camera's GenICam description, the features that camera events carry: the registers
-// on ports with an event id, and the integer features whose value is such a register.
+// Finds, in a camera's GenICam description, the features that camera events carry: the integer
+// features whose value is a register on a port with an event id, and such registers that no integer
+// shows (registers that are features themselves).
 #include "kx/KxEventStore.h"
 
 #include <arv.h>

@@ -132,20 +132,20 @@ TEST(KxEventDescription, FindsTheIntegersOnEventPorts)
     const std::vector<EventField> fields = kx::ReadEventFields(gc);
     g_object_unref(gc);
 
-    ASSERT_EQ(fields.size(), 3u);
+    // "InputsReg" is shown by "Inputs"; "Flag" is a feature itself.
+    ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].feature, "Inputs");
-    EXPECT_EQ(fields[1].feature, "InputsReg");
-    EXPECT_EQ(fields[2].feature, "Flag");
+    EXPECT_EQ(fields[1].feature, "Flag");
     for (const EventField& f : fields)
         EXPECT_EQ(f.eventId, 0x9020) << f.feature;
     EXPECT_EQ(fields[0].address, 0x10u);
     EXPECT_EQ(fields[0].length, 4u);
     EXPECT_TRUE(fields[0].bigEndian);
     EXPECT_FALSE(fields[0].isSigned);
-    EXPECT_EQ(fields[2].address, 0x14u);
-    EXPECT_EQ(fields[2].lsb, 15);
-    EXPECT_EQ(fields[2].msb, 8);
-    EXPECT_TRUE(fields[2].isSigned);
+    EXPECT_EQ(fields[1].address, 0x14u);
+    EXPECT_EQ(fields[1].lsb, 15);
+    EXPECT_EQ(fields[1].msb, 8);
+    EXPECT_TRUE(fields[1].isSigned);
 
     // Without event ports: nothing.
     EXPECT_TRUE(kx::ReadEventFields(nullptr).empty());
