@@ -263,8 +263,8 @@ TEST_P(KxCameraEventRoads, ChannelFollowsTheLinkAndClosesBeforeTheDevice)
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     camera->Stop();
     // The channel closes when the layer handles the loss.
-    ASSERT_TRUE(sink->WaitUntil(
-        [&] { return !device->IsConnected() && Statistic(device, "MessageChannelPort") == 0; }, 20s));
+    ASSERT_TRUE(
+        sink->WaitUntil([&] { return !device->IsConnected() && Statistic(device, "MessageChannelPort") == 0; }, 20s));
 
     // The camera comes back without the channel (a restart forgets it); the layer programs it again.
     ASSERT_TRUE(StartCamera(*camera));
