@@ -83,7 +83,8 @@ void GuardedRegister(std::ostringstream& x, const Feature& f, const std::string&
 
 } // namespace
 
-CameraDescription::CameraDescription(int family, FamilyTwoVariant variant) : family_(family)
+CameraDescription::CameraDescription(int family, FamilyTwoVariant variant, bool eventPorts)
+    : family_(family), eventPorts_(eventPorts)
 {
     if (family < 0 || family > 3)
         throw std::invalid_argument("camera family must be 0 to 3");
@@ -119,6 +120,8 @@ CameraDescription::CameraDescription(int family, FamilyTwoVariant variant) : fam
             AddPlcFamily3();
     }
     AddCameraState();
+    if (family == 2 || family == 3)
+        AddInteger("Simulator", "SimulatorEventsSent", FeatureAccess::ReadOnly, 0, 0, 2147483647);
 }
 
 uint32_t CameraDescription::Allocate(uint32_t bytes)
@@ -136,7 +139,7 @@ Feature& CameraDescription::Add(Feature f)
 {
     if (byName_.count(f.name))
         throw std::logic_error("duplicate feature " + f.name);
-    if (!f.bootstrap && !f.standardXml && f.address == 0)
+    if (!f.bootstrap && !f.standardXml && f.eventId == 0 && f.address == 0)
         f.address = Allocate(f.length * f.indexCount);
     bool known = false;
     for (const auto& c : categories_)
@@ -497,8 +500,15 @@ void CameraDescription::AddPlcFamily2()
     AddInteger(cat, "LineDebounceFactor", rw, 0, 0, 65535);
     AddEnum("EventControl", "EventSelector", rw, {{"PLC_Interrupt_FIFO0_Q7", 0}, {"PLC_Interrupt_FIFO1_Q7", 1}}, 0);
     AddEnum("EventControl", "EventNotification", rw, {{"Off", 0}, {"GigEVisionEvent", 1}}, 0);
-    // Counts the events of input 1 once the logic and the event are programmed.
-    AddInteger("EventControl", "PLC_Interrupt_FIFO0_IRQ_mask", FeatureAccess::ReadOnly, 0, 0, 2147483647);
+    // Counts the events of input 1 once the logic and the event are programmed; or, sent with each
+    // event, the interrupt mask of output Q7 (bit 7), the same every time.
+    Feature& mask =
+        AddInteger("EventControl", "PLC_Interrupt_FIFO0_IRQ_mask", FeatureAccess::ReadOnly, 0, 0, 2147483647);
+    if (eventPorts_) {
+        triggerEvent_ = {0x9010, "PLC_Interrupt_FIFO0_Q7"};
+        mask.eventId = triggerEvent_.id;
+        mask.address = 16;
+    }
 }
 
 void CameraDescription::AddPlcFamily3()
@@ -511,8 +521,14 @@ void CameraDescription::AddPlcFamily3()
     AddInteger(cat, "LineDebounceFactor", rw, 0, 0, 65535);
     AddString(cat, "PlcEquation2", rw, 64, "");
     AddCommand(cat, "PlcEquationApply");
-    // Bits 2 and 3 flag the input of the latest event; the bits from 8 up count the events.
-    AddInteger("EventControl", "PlcEventQueueLutInputs", FeatureAccess::ReadOnly, 0, 0, 2147483647);
+    // Bits 2 and 3 flag the input of the latest event; in a register the bits from 8 up count the
+    // events, in an event's data they are 0 (the same value for every event of one input).
+    Feature& inputs = AddInteger("EventControl", "PlcEventQueueLutInputs", FeatureAccess::ReadOnly, 0, 0, 2147483647);
+    if (eventPorts_) {
+        triggerEvent_ = {0x9020, "PlcEventQueue0"};
+        inputs.eventId = triggerEvent_.id;
+        inputs.address = 16;
+    }
 }
 
 bool CameraDescription::OffersPixelFormat(uint32_t value) const
@@ -658,7 +674,13 @@ std::string CameraDescription::GenerateXml() const
             if (f.hasRange)
                 x << "  <Min>" << int64_t(f.min) << "</Min>\n  <Max>" << int64_t(f.max) << "</Max>\n";
             x << "</Integer>\n";
-            intReg(regName, f.address, f.length, f.access, f.isSigned, f.indexedBy, f.length);
+            if (f.eventId != 0)
+                x << "<IntReg Name=\"" << regName << "\" NameSpace=\"Custom\">\n  <Address>" << Hex(f.address)
+                  << "</Address>\n  <Length>" << f.length << "</Length>\n  <AccessMode>RO</AccessMode>\n"
+                  << "  <pPort>EventPort" << Hex(f.eventId).substr(2) << "</pPort>\n  <Sign>Unsigned</Sign>\n"
+                  << "  <Endianess>BigEndian</Endianess>\n</IntReg>\n";
+            else
+                intReg(regName, f.address, f.length, f.access, f.isSigned, f.indexedBy, f.length);
             break;
         case FeatureKind::Float:
             x << "<Float Name=\"" << name << "\" NameSpace=\"Custom\">\n  <pValue>" << regName << "</pValue>\n";
@@ -697,7 +719,12 @@ std::string CameraDescription::GenerateXml() const
             break;
         }
     }
-    x << "<Port Name=\"Device\" NameSpace=\"Standard\"/>\n</RegisterDescription>\n";
+    x << "<Port Name=\"Device\" NameSpace=\"Standard\"/>\n";
+    // The port of the trigger event: its features read the event's bytes, not registers.
+    if (triggerEvent_.id != 0)
+        x << "<Port Name=\"EventPort" << Hex(triggerEvent_.id).substr(2) << "\" NameSpace=\"Custom\">\n  <EventID>"
+          << Hex(triggerEvent_.id).substr(2) << "</EventID>\n</Port>\n";
+    x << "</RegisterDescription>\n";
     return x.str();
 }
 

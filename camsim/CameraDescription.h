@@ -38,6 +38,15 @@ struct Feature {
     bool bootstrap = false;       // lives in the standard bootstrap area, written by the camera itself
     bool standardXml = false;     // emitted by a hand-written XML fragment
     uint32_t reportedAddress = 0; // register of a value reported instead of the real one (0 there: none)
+    // On the event port of this GigE Vision event id (0: a register of the camera). `address` is
+    // then the feature's offset in the event's bytes (its 16-byte header, then its data).
+    uint16_t eventId = 0;
+};
+
+// A GigE Vision event the camera sends, with the name its "EventSelector" lists it under.
+struct EventKind {
+    uint16_t id = 0;
+    std::string name;
 };
 
 // Register addresses of the standard registers the fake camera itself uses.
@@ -54,6 +63,12 @@ constexpr uint32_t Width = 0x0100;
 constexpr uint32_t Height = 0x0104;
 constexpr uint32_t AcquisitionCommand = 0x0124;
 constexpr uint32_t PixelFormat = 0x0128;
+constexpr uint32_t MessageChannelCount = 0x0900;
+constexpr uint32_t MessageChannelPort = 0x0B00;
+constexpr uint32_t MessageChannelDestination = 0x0B10;
+constexpr uint32_t MessageChannelTimeout = 0x0B14;
+constexpr uint32_t MessageChannelRetryCount = 0x0B18;
+constexpr uint32_t MessageChannelSourcePort = 0x0B1C;
 constexpr uint32_t AcquisitionMode = 0x012C;
 constexpr uint32_t FramePeriodUs = 0x0138;
 constexpr uint32_t StreamPacketSize = 0x0D04;
@@ -91,13 +106,18 @@ struct FamilyTwoVariant {
 
 class CameraDescription {
 public:
-    explicit CameraDescription(int family, FamilyTwoVariant variant = {});
+    // `variant`: family 2, the features the camera lacks. `eventPorts`: the trigger counters of
+    // families 2 and 3 sit on the ports of the events that carry them; otherwise in registers the
+    // camera counts in.
+    explicit CameraDescription(int family, FamilyTwoVariant variant = {}, bool eventPorts = true);
 
     int Family() const { return family_; }
     const FamilyIdentity& Identity() const { return identity_; }
     const FamilyGeometry& Geometry() const { return geometry_; }
     const std::vector<Feature>& Features() const { return features_; }
     const Feature* Find(const std::string& name) const;
+    // The event that carries the family's trigger counter, when it sits on an event port.
+    const EventKind* TriggerEvent() const { return triggerEvent_.id != 0 ? &triggerEvent_ : nullptr; }
     // Whether "PixelFormat" lists the value: Mono8 and Mono16, and Mono14 on family 2.
     bool OffersPixelFormat(uint32_t value) const;
 
@@ -142,6 +162,8 @@ private:
     std::string rateFeature_;
     std::map<int64_t, double> rates_;
     int64_t defaultRateValue_ = 0;
+    bool eventPorts_ = true;
+    EventKind triggerEvent_;
 };
 
 } // namespace camsim

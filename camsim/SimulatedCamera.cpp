@@ -2,6 +2,7 @@
 
 #include "camsim/Calibration.h"
 #include "camsim/CameraDescription.h"
+#include "camsim/EventSender.h"
 #include "camsim/SceneRenderer.h"
 
 #include <arv.h>
@@ -90,6 +91,10 @@ public:
 
     void SetScene(const Scene& scene);
     Scene GetScene() const;
+
+    int RaiseInputEvents(int input, int64_t count);
+    EventCounts GetEventCounts() const;
+    void LoseAcknowledgements(int count) { sender_.LoseAcknowledgements(count); }
     std::shared_ptr<const RenderState> CurrentState() const;
     double Seconds() const;
     SentFrames FramesSent() const;
@@ -146,6 +151,13 @@ private:
     std::thread monitor_;
     std::atomic<bool> stopMonitor_{false};
 
+    // Trigger events on the message channel.
+    EventSender sender_;
+    // Guards the counters' registers and registerEvents_ (the monitor and PulseInput raise events).
+    mutable std::mutex eventMutex_;
+    uint64_t registerEvents_ = 0; // events counted in registers
+    uint64_t registerEventsPerInput_[2] = {0, 0};
+
     // Guards settings_, scene_ and running_, and lets one builder at a time (the monitor, a caller of
     // SetScene) build and publish a state. Never taken by the fill callback.
     mutable std::mutex buildMutex_;
@@ -180,7 +192,7 @@ private:
     int64_t offsetLow_ = kLowGain.offset;
     double lastPollSeconds_ = 0;
     double lastTemperatureUpdate_ = -1;
-    int64_t eventCount_ = 0;
+    int64_t eventCount_ = 0; // guarded by eventMutex_
     uint32_t grantedFormat_ = 0;
 
     // Our registers kept across Stop/Start, as a camera keeps its settings over a link drop.
@@ -190,7 +202,8 @@ private:
 };
 
 SimulatedCamera::Impl::Impl(Options options)
-    : options_(std::move(options)), desc_(options_.family, options_.familyTwo), scene_(options_.scene)
+    : options_(std::move(options)), desc_(options_.family, options_.familyTwo, options_.messageChannel),
+      scene_(options_.scene)
 {
     xml_ = desc_.GenerateXml();
     char path[] = "/tmp/quorvis-camsim-XXXXXX.xml";
@@ -295,6 +308,16 @@ bool SimulatedCamera::Impl::Start()
     startTime_ = std::chrono::steady_clock::now();
     lastFrameSeconds_ = -1;
     InitialiseRegisters();
+    if (options_.messageChannel) {
+        EventSender::Registers registers{[this](uint32_t address) { return ReadU32(address); },
+            [this](uint32_t address, uint32_t value) { WriteU32(address, value); }};
+        if (!sender_.Start(options_.address, std::move(registers), options_.eventWindow)) {
+            g_object_unref(gv_);
+            gv_ = nullptr;
+            fake_ = nullptr;
+            return false;
+        }
+    }
     const Granted granted = Grant();
     PutRightGeometry();
     {
@@ -316,6 +339,7 @@ void SimulatedCamera::Impl::Stop()
     stopMonitor_ = true;
     if (monitor_.joinable())
         monitor_.join();
+    sender_.Stop();
     // Keep our settings for the next Start.
     savedOwn_.assign(reg::EndOwn - reg::FirstOwn, 0);
     arv_fake_camera_read_memory(fake_, reg::FirstOwn, uint32_t(savedOwn_.size()), savedOwn_.data());
@@ -352,13 +376,18 @@ void SimulatedCamera::Impl::InitialiseRegisters()
     WriteU32(reg::Height, uint32_t(g.height));
     WriteU32(reg::PixelFormat, g.pixelFormat);
     WriteU32(reg::AcquisitionMode, 1);
+    // A message channel, closed until a client programs it (a restart forgets the client's).
+    WriteU32(reg::MessageChannelCount, options_.messageChannel ? 1 : 0);
+    for (uint32_t r : {reg::MessageChannelPort, reg::MessageChannelDestination, reg::MessageChannelTimeout,
+             reg::MessageChannelRetryCount, reg::MessageChannelSourcePort})
+        WriteU32(r, 0);
     // On the loopback interface (MTU 64 KiB) large stream packets are safe, and they keep the
     // packet count of a 1024 x 770 frame low enough for 60 frames per second.
     if (options_.address.rfind("127.", 0) == 0)
         WriteU32(reg::StreamPacketSize, (ReadU32(reg::StreamPacketSize) & 0xFFFF0000u) | 8192u);
 
     for (const Feature& f : desc_.Features()) {
-        if (f.bootstrap || f.standardXml)
+        if (f.bootstrap || f.standardXml || f.eventId != 0)
             continue;
         for (uint32_t i = 0; i < f.indexCount; ++i) {
             const uint32_t a = f.address + i * f.length;
@@ -654,7 +683,6 @@ void SimulatedCamera::Impl::Poll()
     const double now = Seconds();
     const double previous = lastPollSeconds_;
     lastPollSeconds_ = now;
-    const int family = desc_.Family();
 
     // Frame rate.
     const int64_t rate = Int(desc_.RateFeature());
@@ -736,20 +764,10 @@ void SimulatedCamera::Impl::Poll()
     if (Has("CurrentIOState"))
         for (int input = 0; input < 2; ++input)
             WriteU32(Addr("CurrentIOState") + uint32_t(input) * 4, uint32_t(TriggerInputs::Level(input, now, hz)));
-    if (family == 2 && Int("EventNotification") == 1 && Int("PLC_Q7_Variable0") == 1) {
-        const int64_t edges = TriggerInputs::RisingEdges(0, previous, now, hz);
-        if (edges > 0)
-            WriteU32(Addr("PLC_Interrupt_FIFO0_IRQ_mask"), uint32_t(Int("PLC_Interrupt_FIFO0_IRQ_mask") + edges));
-    }
-    if (family == 3 && Int("EventNotification") == 1) {
-        const int64_t in1 = TriggerInputs::RisingEdges(0, previous, now, hz);
-        const int64_t in2 = TriggerInputs::RisingEdges(1, previous, now, hz);
-        if (in1 > 0 || in2 > 0) {
-            eventCount_ += in1 + in2;
-            const uint32_t flags = in1 > 0 ? 0x4 : 0x8;
-            WriteU32(Addr("PlcEventQueueLutInputs"), uint32_t((eventCount_ & 0x7FFFFF) << 8) | flags);
-        }
-    }
+    for (int input = 0; input < 2; ++input)
+        RaiseInputEvents(input, TriggerInputs::RisingEdges(input, previous, now, hz));
+    if (Has("SimulatorEventsSent"))
+        WriteU32(Addr("SimulatorEventsSent"), uint32_t(GetEventCounts().sent));
 
     // Camera temperatures drift slowly.
     if (lastTemperatureUpdate_ < 0 || now - lastTemperatureUpdate_ >= 0.5) {
@@ -782,7 +800,7 @@ std::optional<int64_t> SimulatedCamera::Impl::GetInteger(const std::string& name
             return int64_t(uint32_t(reported));
     if (name == "PayloadSize")
         return *GetInteger("Width") * *GetInteger("Height") * ((*GetInteger("PixelFormat") >> 16) & 0xFF) / 8;
-    if (f->standardXml && f->address == 0)
+    if ((f->standardXml && f->address == 0) || f->eventId != 0)
         return std::nullopt;
     if (f->length == 8)
         return int64_t(ReadU64(f->address));
@@ -816,7 +834,7 @@ bool SimulatedCamera::Impl::SetInteger(const std::string& name, int64_t value)
         WriteU64(f->reportedAddress, report ? kReportedFlag | uint32_t(value) : 0);
         return true;
     }
-    if (f->length != 4 || (f->standardXml && f->address == 0))
+    if (f->length != 4 || (f->standardXml && f->address == 0) || f->eventId != 0)
         return false;
     WriteU32(AddressOf(*f), uint32_t(value));
     return true;
@@ -829,6 +847,53 @@ bool SimulatedCamera::Impl::SetFloat(const std::string& name, double value)
         return false;
     WriteDouble(AddressOf(*f), value);
     return true;
+}
+
+int SimulatedCamera::Impl::RaiseInputEvents(int input, int64_t count)
+{
+    const int family = desc_.Family();
+    if (count <= 0 || !fake_ || (family != 2 && family != 3))
+        return 0;
+    // Only what the client's event logic makes an event: family 2 input 1 through output Q7.
+    if (Int("EventNotification") != 1 || (family == 2 && (input != 0 || Int("PLC_Q7_Variable0") != 1)))
+        return 0;
+    std::lock_guard lock(eventMutex_);
+    if (const EventKind* event = desc_.TriggerEvent()) {
+        const uint32_t data = family == 2 ? 0x80 : (input == 0 ? 0x4 : 0x8);
+        return int(sender_.Raise(event->id, data, input, count));
+    }
+    // Counters in registers: several events between two reads show as one change.
+    if (family == 2) {
+        WriteU32(Addr("PLC_Interrupt_FIFO0_IRQ_mask"), uint32_t(Int("PLC_Interrupt_FIFO0_IRQ_mask") + count));
+    } else {
+        eventCount_ += count;
+        const uint32_t flags = input == 0 ? 0x4 : 0x8;
+        WriteU32(Addr("PlcEventQueueLutInputs"), uint32_t((eventCount_ & 0x7FFFFF) << 8) | flags);
+    }
+    registerEvents_ += uint64_t(count);
+    registerEventsPerInput_[input] += uint64_t(count);
+    return int(count);
+}
+
+EventCounts SimulatedCamera::Impl::GetEventCounts() const
+{
+    EventCounts counts;
+    if (desc_.TriggerEvent()) {
+        const EventSender::Counts c = sender_.GetCounts();
+        counts.sent = c.sent;
+        counts.sentPerInput[0] = c.sentPerInput[0];
+        counts.sentPerInput[1] = c.sentPerInput[1];
+        counts.retransmissions = c.retransmissions;
+        counts.unacknowledged = c.unacknowledged;
+        counts.lost = c.lost;
+        counts.waiting = c.waiting;
+        return counts;
+    }
+    std::lock_guard lock(eventMutex_);
+    counts.sent = registerEvents_;
+    counts.sentPerInput[0] = registerEventsPerInput_[0];
+    counts.sentPerInput[1] = registerEventsPerInput_[1];
+    return counts;
 }
 
 // --- SimulatedCamera ---
@@ -938,6 +1003,21 @@ bool SimulatedCamera::SetInteger(const std::string& feature, int64_t value)
 bool SimulatedCamera::SetFloat(const std::string& feature, double value)
 {
     return impl_->SetFloat(feature, value);
+}
+
+int SimulatedCamera::PulseInput(int input, int count)
+{
+    return input == 0 || input == 1 ? impl_->RaiseInputEvents(input, count) : 0;
+}
+
+EventCounts SimulatedCamera::GetEventCounts() const
+{
+    return impl_->GetEventCounts();
+}
+
+void SimulatedCamera::LoseAcknowledgements(int count)
+{
+    impl_->LoseAcknowledgements(count);
 }
 
 const std::string& SimulatedCamera::GenicamXml() const

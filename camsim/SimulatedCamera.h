@@ -20,6 +20,11 @@ struct Options {
     double triggerHz = 1.0;          // toggling rate of the two trigger inputs
     Scene scene = Scene::Default();  // what the camera looks at first; SetScene replaces it
     FamilyTwoVariant familyTwo = {}; // family 2: features the camera lacks
+    // Trigger events of families 2 and 3: sent on the GigE Vision message channel (the trigger
+    // counters sit on event ports), or counted in registers for a client to poll (the camera has no
+    // message channel then).
+    bool messageChannel = true;
+    int eventWindow = 1; // events sent before waiting for their acknowledgements
 };
 
 // What the camera has sent since it was constructed: frames filled, and those whose status block
@@ -29,6 +34,16 @@ struct SentFrames {
     uint64_t input1Events = 0;
     uint64_t input2Events = 0;
     bool operator==(const SentFrames&) const = default;
+};
+
+// What the camera did with its trigger events.
+struct EventCounts {
+    uint64_t sent = 0; // events sent, or counted in a register (a retransmission is not one)
+    uint64_t sentPerInput[2] = {0, 0};
+    uint64_t retransmissions = 0; // sent again for want of an acknowledgement
+    uint64_t unacknowledged = 0;  // given up after the last retry
+    uint64_t lost = 0;            // raised while no client had the message channel open
+    uint64_t waiting = 0;         // not yet acknowledged
 };
 
 // A GigE Vision thermal camera in software: one camera of the given family, served on
@@ -92,6 +107,17 @@ public:
     std::optional<double> GetFloat(const std::string& feature) const;
     bool SetInteger(const std::string& feature, int64_t value);
     bool SetFloat(const std::string& feature, double value);
+
+    // Trigger events. Each rising edge of an input raises an event where the client programmed the
+    // camera's event logic (family 2: input 1; family 3: inputs 1 and 2): an EVENTDATA packet on the
+    // message channel whose data is what the trigger counter reads then (family 2 the same mask every
+    // time, family 3 bit 2 or bit 3), or one more count in the counter's register. PulseInput adds
+    // `count` rising edges on `input` (0 or 1) at once, a burst; it returns the events raised.
+    // The camera's own feature "SimulatorEventsSent" reads EventCounts().sent as well.
+    int PulseInput(int input, int count);
+    EventCounts GetEventCounts() const;
+    // Ignores the next `count` acknowledgements of the client, as if they were lost on the way.
+    void LoseAcknowledgements(int count);
 
     // The GenICam XML the camera serves (generated at construction).
     const std::string& GenicamXml() const;

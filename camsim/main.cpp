@@ -1,4 +1,5 @@
-// quorvis-camsim --family N [--address 127.0.0.1] [--fps F] [--trigger-hz H]
+// quorvis-camsim --family N [--address 127.0.0.1] [--fps F] [--trigger-hz H] [--events channel|registers]
+//                [--event-window W]
 // Serves one simulated thermal camera until SIGINT or SIGTERM.
 
 #include "camsim/SimulatedCamera.h"
@@ -13,7 +14,12 @@ namespace {
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: quorvis-camsim --family N [--address 127.0.0.1] [--fps F] [--trigger-hz H]\n");
+    std::fprintf(stderr,
+        "usage: quorvis-camsim --family N [--address 127.0.0.1] [--fps F] [--trigger-hz H]\n"
+        "                      [--events channel|registers] [--event-window W]\n"
+        "  --events       trigger events of families 2 and 3: GigE Vision events on the message\n"
+        "                 channel (default), or counters in registers without a message channel\n"
+        "  --event-window events sent before waiting for their acknowledgements (default 1)\n");
 }
 
 bool ParseNumber(const char* text, double& out)
@@ -46,6 +52,11 @@ int main(int argc, char** argv)
             options.fps = number;
         } else if (arg == "--trigger-hz" && ParseNumber(value, number) && number > 0) {
             options.triggerHz = number;
+        } else if (arg == "--events" && (std::strcmp(value, "channel") == 0 || std::strcmp(value, "registers") == 0)) {
+            options.messageChannel = std::strcmp(value, "channel") == 0;
+        } else if (arg == "--event-window" && ParseNumber(value, number) && number >= 1 && number <= 1024 &&
+            number == int(number)) {
+            options.eventWindow = int(number);
         } else {
             Usage();
             return 2;
@@ -76,6 +87,9 @@ int main(int argc, char** argv)
     std::printf("  Address:      %s (GVCP port 3956)\n", options.address.c_str());
     std::printf("  Geometry:     %d x %d, %s\n", camera.SensorWidth(), camera.SensorHeight(),
         camera.PixelFormat() == 0x01100025 ? "Mono14" : "Mono16");
+    if (options.family >= 2)
+        std::printf("  Trigger:      %g Hz, %s\n", options.triggerHz,
+            options.messageChannel ? "events on the message channel" : "counters in registers");
     std::printf("Stop with Ctrl+C.\n");
     std::fflush(stdout);
 

@@ -49,6 +49,13 @@ ArvGcEnumeration* EnumNode(ArvDevice* device, const std::string& name, GError** 
 
 KxResult DeviceNodeBackend::GetInteger(const std::string& name, std::int64_t& value)
 {
+    // The latest event's value, without the device lock: a read inside an event's notification
+    // sees that event.
+    if (events && events->Serves(name)) {
+        if (!core->IsAlive())
+            return {KxResult::NotConnected, name + ": device not connected"};
+        return events->Read(name, value);
+    }
     return Call(name, [&](ArvDevice* d, GError** e) {
         value = arv_device_get_integer_feature_value(d, name.c_str(), e);
         return KxResult::OK();

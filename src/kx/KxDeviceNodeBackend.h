@@ -1,6 +1,7 @@
 #pragma once
 // The node backend of a camera's device node map.
 #include "kx/KxAravis.h"
+#include "kx/KxEventStore.h"
 #include "kx/KxGenNodeBackend.h"
 
 #include <functional>
@@ -40,12 +41,16 @@ public:
 
     // Called after every successful write with the node's name (keeps the poll baseline current).
     std::function<void(const std::string&)> onWritten;
+    // The features that camera events carry are read from `store` instead of the camera (which
+    // has no register for them). Set once, before the map is used.
+    void SetEventStore(std::shared_ptr<const EventStore> store) { events = std::move(store); }
 
 private:
     template<typename F> KxResult Call(const std::string& name, F f);
     template<typename F> KxResult Write(const std::string& name, F f);
     ArvGcFeatureNode* FeatureNode(const std::string& name); // with the lock held
     std::shared_ptr<DeviceCore> core;
+    std::shared_ptr<const EventStore> events;
 };
 
 } // namespace kx

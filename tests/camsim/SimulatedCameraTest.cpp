@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -602,9 +603,11 @@ INSTANTIATE_TEST_SUITE_P(Families, CamsimFamily, ::testing::Values(0, 1, 2, 3),
 
 class CamsimCamera : public ::testing::Test {
 protected:
-    [[nodiscard]] bool Serve(int family, double triggerHz = 4.0)
+    [[nodiscard]] bool Serve(int family, double triggerHz = 4.0, bool messageChannel = true)
     {
-        camera_ = std::make_unique<SimulatedCamera>(Options{family, "127.0.0.1", 0, triggerHz});
+        Options options{family, "127.0.0.1", 0, triggerHz};
+        options.messageChannel = messageChannel;
+        camera_ = std::make_unique<SimulatedCamera>(options);
         return StartWhenPortFree(*camera_) && client_.Open();
     }
     void TearDown() override
@@ -859,6 +862,7 @@ TEST_F(CamsimCamera, PortsSelectInputsAndOutputsIndependently)
     }
 }
 
+// Without a message channel the trigger counters count in registers.
 TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
 {
     struct Case {
@@ -874,7 +878,8 @@ TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);
-        ASSERT_TRUE(Serve(c.family, 10.0));
+        ASSERT_TRUE(Serve(c.family, 10.0, false));
+        EXPECT_EQ(client_.ReadRegister(0x0900), 0u) << "no message channel";
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         EXPECT_EQ(client_.Integer(c.counter), 0) << "counts before the event is programmed";
         for (const auto& [feature, value] : c.program)
@@ -899,6 +904,127 @@ TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
         TearDown();
         camera_.reset();
     }
+}
+
+// The host side of a message channel, programmed by hand.
+class Host {
+public:
+    Host()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port = ntohs(a.sin_port);
+        timeval t{0, 300000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    }
+    ~Host() { ::close(fd_); }
+    // The next datagram within 300 ms, and the port it came from.
+    std::optional<std::vector<uint8_t>> Receive(uint16_t* from = nullptr)
+    {
+        std::vector<uint8_t> b(1024);
+        sockaddr_in a{};
+        socklen_t length = sizeof a;
+        const ssize_t n = ::recvfrom(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), &length);
+        if (n < 0)
+            return std::nullopt;
+        b.resize(size_t(n));
+        if (from)
+            *from = ntohs(a.sin_port);
+        return b;
+    }
+    void Acknowledge(uint16_t to, uint16_t requestId)
+    {
+        const uint8_t ack[8] = {0, 0, 0x00, 0xC3, 0, 0, uint8_t(requestId >> 8), uint8_t(requestId)};
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(to);
+        ::sendto(fd_, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    uint16_t port = 0;
+
+private:
+    int fd_ = -1;
+};
+
+uint16_t Be16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+TEST_F(CamsimCamera, SendsEventsOnTheMessageChannelUntilAcknowledged)
+{
+    ASSERT_TRUE(Serve(3, 0.001));
+    EXPECT_EQ(client_.ReadRegister(0x0900), 1u);
+    ASSERT_TRUE(client_.SetString("EventSelector", "PlcEventQueue0"));
+    ASSERT_TRUE(client_.SetString("EventNotification", "On"));
+    EXPECT_EQ(camera_->PulseInput(0, 1), 0) << "no channel open: the event is lost";
+
+    Host host;
+    ASSERT_TRUE(client_.WriteRegister(0x0B10, INADDR_LOOPBACK));
+    ASSERT_TRUE(client_.WriteRegister(0x0B14, 100)); // ms before sending again
+    ASSERT_TRUE(client_.WriteRegister(0x0B18, 2));   // times it sends again
+    ASSERT_TRUE(client_.WriteRegister(0x0B00, host.port));
+
+    // Input 2: bit 3 in the data the description puts "PlcEventQueueLutInputs" on.
+    ASSERT_EQ(camera_->PulseInput(1, 1), 1);
+    uint16_t from = 0;
+    const auto first = host.Receive(&from);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 28u);
+    EXPECT_EQ((*first)[0], 0x42);
+    EXPECT_EQ((*first)[1] & 0x01, 0x01) << "asks for an acknowledgement";
+    EXPECT_EQ(Be16(first->data() + 2), 0x00C2);
+    EXPECT_EQ(Be16(first->data() + 4), 20);
+    const uint16_t requestId = Be16(first->data() + 6);
+    EXPECT_NE(requestId, 0);
+    EXPECT_EQ(Be16(first->data() + 10), 0x9020);
+    EXPECT_EQ(U32(first->data() + 24), 0x08000000u) << "big-endian 8";
+    EXPECT_EQ(client_.ReadRegister(0x0B1C), from) << "the source port it announces";
+    const std::string xml = camera_->GenicamXml();
+    EXPECT_NE(xml.find("<EventID>9020</EventID>"), std::string::npos);
+
+    // Not acknowledged: sent twice more with the same request id, then given up.
+    for (int retry = 0; retry < 2; ++retry) {
+        const auto again = host.Receive();
+        ASSERT_TRUE(again) << "retry " << retry;
+        EXPECT_EQ(*again, *first);
+    }
+    EXPECT_FALSE(host.Receive());
+    EventCounts counts = camera_->GetEventCounts();
+    EXPECT_EQ(counts.sent, 1u);
+    EXPECT_EQ(counts.retransmissions, 2u);
+    EXPECT_EQ(counts.unacknowledged, 1u);
+
+    // Acknowledged: sent once. A burst goes out one after the other, each with its own request id.
+    ASSERT_EQ(camera_->PulseInput(0, 3), 3);
+    std::set<uint16_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        const auto event = host.Receive();
+        ASSERT_TRUE(event) << i;
+        EXPECT_EQ(U32(event->data() + 24), 0x04000000u) << "input 1: big-endian 4";
+        ids.insert(Be16(event->data() + 6));
+        host.Acknowledge(from, Be16(event->data() + 6));
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_FALSE(host.Receive());
+    counts = camera_->GetEventCounts();
+    EXPECT_EQ(counts.sent, 4u);
+    EXPECT_EQ(counts.sentPerInput[0], 3u);
+    EXPECT_EQ(counts.sentPerInput[1], 1u);
+    EXPECT_EQ(counts.retransmissions, 2u);
+    EXPECT_EQ(counts.waiting, 0u);
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("SimulatorEventsSent") == 4; }, 1000));
+
+    // Closed by the client: events are lost again.
+    ASSERT_TRUE(client_.WriteRegister(0x0B00, 0));
+    EXPECT_EQ(camera_->PulseInput(0, 1), 0);
+    EXPECT_EQ(camera_->GetEventCounts().lost, 2u);
 }
 
 TEST_F(CamsimCamera, WindowedFramesHaveExactlyTheirLinesAndNoTrailer)

@@ -209,15 +209,11 @@ TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
     EXPECT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 99).IsFailure());
     EXPECT_EQ(sink.Count("TLParamsLocked"), 1); // a refused write tells nothing
 
-    // A value the camera changes on its own is noticed by polling.
-    std::string polled = "Height";
-    std::int64_t value = camera->SensorHeight() - 2;
-    for (const char* counter : {"PLC_Interrupt_FIFO0_IRQ_mask", "PlcEventQueueLutInputs"})
-        if (parameters->GetInteger(counter)) {
-            polled = counter;
-            value = 0x700;
-        }
-    std::this_thread::sleep_for(200ms); // the poller has its baseline
+    // A value the camera changes on its own is noticed by polling (trigger events: KxCameraEventsTest).
+    const std::string polled = "Height";
+    const std::int64_t value = camera->SensorHeight() - 2;
+    ASSERT_TRUE(device->GetCommunicationParameters()->SetIntegerValue("LinkCheckInterval", 100).IsOK());
+    std::this_thread::sleep_for(300ms); // the poller has its baseline
     ASSERT_TRUE(camera->SetInteger(polled, value)) << polled;
     EXPECT_TRUE(sink.WaitFor(polled, 1, 2000ms)) << polled;
 
