@@ -1,5 +1,6 @@
 #include "kx/KxDeviceImpl.h"
 
+#include "kx/KxOptionalFeatures.h"
 #include "sys/DebugOutput.h"
 
 #include <chrono>
@@ -40,7 +41,7 @@ KxDevice::Impl::Impl(std::shared_ptr<kx::DeviceCore> c)
         std::int64_t value = 0;
         if (name == "HeartbeatTimeout" && communication.GetIntegerValue("HeartbeatTimeout", value).IsOK() &&
             parameters.GetInteger("GevHeartbeatTimeout"))
-            parameters.SetIntegerValue("GevHeartbeatTimeout", value);
+            parameters.SetIntegerValue("GevHeartbeatTimeout", value).Ignore();
     });
 }
 
@@ -90,8 +91,7 @@ void KxDevice::Impl::ServiceLoop()
     kx::LinkState& link = *core->link;
     Clock::time_point lastAttempt = Clock::now();
     for (;;) {
-        std::int64_t pollMs = 50;
-        communication.GetIntegerValue("ParameterPollInterval", pollMs);
+        const std::int64_t pollMs = kx::ReadInteger(communication, "ParameterPollInterval").value_or(50);
         bool lost = false;
         {
             std::unique_lock lock(link.mutex);
@@ -110,10 +110,8 @@ void KxDevice::Impl::ServiceLoop()
             Poll();
             continue;
         }
-        bool recovery = false;
-        communication.GetBooleanValue("LinkRecoveryEnabled", recovery);
-        std::int64_t intervalMs = 1500;
-        communication.GetIntegerValue("LinkRecoveryInterval", intervalMs);
+        const bool recovery = kx::ReadBoolean(communication, "LinkRecoveryEnabled").value_or(false);
+        const std::int64_t intervalMs = kx::ReadInteger(communication, "LinkRecoveryInterval").value_or(1500);
         if (!recovery || Clock::now() - lastAttempt < std::chrono::milliseconds(intervalMs))
             continue;
         lastAttempt = Clock::now();

@@ -7,7 +7,7 @@
 
 // Outcome of a fallible camera-layer call. Code 0 is success; anything else is a failure whose
 // meaning the call documents (the device finder returns 1 for a selection that cannot be used).
-class KxResult {
+class [[nodiscard]] KxResult {
 public:
     enum Code : int {
         Ok = 0,

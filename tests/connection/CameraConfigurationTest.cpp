@@ -30,7 +30,7 @@ public:
         map.AddString("DeviceManufacturerInfo", manufacturerInfo);
         map.SetWriteObserver([this](const std::string& name) {
             std::string text;
-            map.Get(KxString(name))->GetValueText(text);
+            EXPECT_TRUE(map.Get(KxString(name))->GetValueText(text).IsOK()) << name;
             log.push_back(name + "=" + text);
         });
     }
@@ -601,7 +601,7 @@ struct CaseCamera {
             if (name != "QueryCase")
                 return;
             std::int64_t i = 0;
-            map.GetIntegerValue("QueryCase", i);
+            ASSERT_TRUE(map.GetIntegerValue("QueryCase", i).IsOK());
             const Case& c = this->cases[static_cast<std::size_t>(i)];
             map.ChangeFloat("QueryCaseLowLimit", c.low);
             map.ChangeFloat("QueryCaseHighLimit", c.high);

@@ -104,7 +104,7 @@ std::vector<std::string> Texts(const std::vector<connection::ListEntry>& entries
 std::string EnumText(QuorvisDlg& dlg, const char* feature)
 {
     KxString text;
-    dlg.device->GetParameters()->GetEnumValue(feature, text);
+    EXPECT_TRUE(dlg.device->GetParameters()->GetEnumValue(feature, text).IsOK()) << feature;
     return text.GetUnicode();
 }
 
@@ -115,16 +115,16 @@ std::string StreamStatistics(QuorvisDlg& dlg)
         return "no stream";
     for (const char* name :
         {"GevSCPHostPort", "GevSCDA", "TLParamsLocked", "GevSCPSPacketSize", "GevHeartbeatTimeout"}) {
-        std::int64_t v = -1;
-        dlg.device->GetParameters()->GetIntegerValue(name, v);
-        text += std::string(name) + "=" + std::to_string(v) + " ";
+        std::int64_t v = 0;
+        const bool read = dlg.device->GetParameters()->GetIntegerValue(name, v).IsOK();
+        text += std::string(name) + "=" + (read ? std::to_string(v) : "?") + " ";
     }
     if (auto* gev = dynamic_cast<KxStreamGEV*>(dlg.stream))
         text += "local=" + gev->GetLocalIPAddress().GetUnicode() + ":" + std::to_string(gev->GetLocalPort()) + " ";
     for (const char* name : {"FramesCompleted", "FramesFailed", "FramesUnderrun", "PacketsMissing"}) {
-        std::int64_t v = -1;
-        dlg.stream->GetParameters()->GetIntegerValue(name, v);
-        text += std::string(name) + "=" + std::to_string(v) + " ";
+        std::int64_t v = 0;
+        const bool read = dlg.stream->GetParameters()->GetIntegerValue(name, v).IsOK();
+        text += std::string(name) + "=" + (read ? std::to_string(v) : "?") + " ";
     }
     return text;
 }
@@ -269,7 +269,7 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
         EXPECT_EQ(EnumText(dlg, "LineSelector"), "GpioIn1");
         EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
         KxString equation;
-        dlg.device->GetParameters()->GetStringValue("PlcEquation2", equation);
+        EXPECT_TRUE(dlg.device->GetParameters()->GetStringValue("PlcEquation2", equation).IsOK());
         EXPECT_EQ(equation.GetUnicode(), "event0=GpioIn1");
     }
 
@@ -487,7 +487,8 @@ public:
     void OnParameterChanged(KxGenParameter* parameter) override
     {
         std::string value;
-        parameter->GetValueText(value);
+        if (parameter->GetValueText(value).IsFailure())
+            value = "(unreadable)";
         std::lock_guard lock(mutex);
         writes.push_back(value + (dlg.sizeUpdatesSuppressed ? " suppressed" : ""));
     }
@@ -523,9 +524,9 @@ TEST(AcquisitionControl, PlayLocksOrPulsesTheTransportParametersByMode)
              Case{"MultiFrame", {"1 suppressed", "0 suppressed"}, 0}, Case{"Continuous", {"1"}, 1}}) {
         ASSERT_TRUE(parameters->SetEnumValue("AcquisitionMode", c.mode).IsOK()) << c.mode;
         WriteRecorder recorder(dlg);
-        locked->RegisterEventSink(&recorder);
+        ASSERT_TRUE(locked->RegisterEventSink(&recorder).IsOK());
         dlg.DispatchCommand(IdPlay);
-        locked->UnregisterEventSink(&recorder);
+        ASSERT_TRUE(locked->UnregisterEventSink(&recorder).IsOK());
         EXPECT_EQ(recorder.Writes(), c.writes) << c.mode;
         EXPECT_EQ(dlg.acquisitionRunning, c.running) << c.mode;
         EXPECT_FALSE(dlg.sizeUpdatesSuppressed);
@@ -556,11 +557,11 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     WriteRecorder recorder(dlg);
     KxGenParameter* height = dlg.device->GetParameters()->Get(KxString("Height"));
     ASSERT_NE(height, nullptr);
-    height->RegisterEventSink(&recorder);
+    ASSERT_TRUE(height->RegisterEventSink(&recorder).IsOK());
     dlg.sizeUpdatesSuppressed = true;
     ASSERT_TRUE(w.camera->SetInteger("Height", 200));
     const bool delivered = WaitFor([&] { return !recorder.Writes().empty(); }, 5000);
-    height->UnregisterEventSink(&recorder);
+    ASSERT_TRUE(height->UnregisterEventSink(&recorder).IsOK());
     ASSERT_TRUE(delivered);
     EXPECT_EQ(recorder.Writes().front(), "200 suppressed");
     EXPECT_EQ(dlg.imageHeight, 240);

@@ -179,7 +179,7 @@ TEST_P(KxCamera, TypedReadsWritesAndRefusals)
     std::int64_t v = 0;
     ASSERT_TRUE(debounce->GetValue(v).IsOK());
     EXPECT_EQ(v, 1);
-    debounce->SetValue(0);
+    ASSERT_TRUE(debounce->SetValue(0).IsOK());
 
     // Wrong kind: no node, and the shortcut refuses without writing.
     EXPECT_EQ(parameters->GetFloat("Width"), nullptr);
@@ -202,7 +202,7 @@ TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
 {
     RecordingSink sink;
     for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
-        parameters->Get(i)->RegisterEventSink(&sink);
+        ASSERT_TRUE(parameters->Get(i)->RegisterEventSink(&sink).IsOK());
 
     ASSERT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 1).IsOK());
     EXPECT_EQ(sink.Count("TLParamsLocked"), 1); // delivered before the write returns
@@ -223,12 +223,12 @@ TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
 
     // Unregistered: no more notifications.
     for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
-        parameters->Get(i)->UnregisterEventSink(&sink);
+        ASSERT_TRUE(parameters->Get(i)->UnregisterEventSink(&sink).IsOK());
     const int before = sink.Count(polled);
     camera->SetInteger(polled, value + 4);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(sink.Count(polled), before);
-    parameters->SetIntegerValue("TLParamsLocked", 0);
+    ASSERT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 0).IsOK());
     EXPECT_EQ(sink.Count("TLParamsLocked"), 1);
 }
 
@@ -273,7 +273,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
 
     KxAcquisitionStateManager manager(device, stream, 0);
     AcquisitionSink states;
-    manager.RegisterEventSink(&states);
+    ASSERT_TRUE(manager.RegisterEventSink(&states).IsOK());
     ASSERT_TRUE(manager.Start().IsOK());
     EXPECT_TRUE(manager.IsAcquiring());
 
@@ -325,7 +325,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     EXPECT_FALSE(manager.IsAcquiring());
     EXPECT_EQ(states.states, (std::vector<int>{1, 0}));
     std::this_thread::sleep_for(300ms);
-    pipeline->Reset();
+    ASSERT_TRUE(pipeline->Reset().IsOK());
     ASSERT_TRUE(statistics->ExecuteCommand("Reset").IsOK());
     ASSERT_TRUE(statistics->GetIntegerValue("FramesCompleted", completedCount).IsOK());
     EXPECT_EQ(completedCount, 0);
@@ -335,7 +335,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     // A waiting retrieval returns at once when the queued buffers are aborted.
     std::thread aborter([&] {
         std::this_thread::sleep_for(100ms);
-        stream->AbortQueuedBuffers();
+        EXPECT_TRUE(stream->AbortQueuedBuffers().IsOK());
     });
     const auto waitStart = std::chrono::steady_clock::now();
     EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 10000).GetCode(), KxResult::Cancelled);
@@ -356,11 +356,11 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
         EXPECT_TRUE(operation.IsOK());
         EXPECT_EQ(again->GetSize(), frameBytes + 4096);
         EXPECT_EQ(again->GetAcquiredSize(), frameBytes);
-        pipeline->ReleaseBuffer(again);
+        ASSERT_TRUE(pipeline->ReleaseBuffer(again).IsOK());
     }
-    manager.Stop();
+    ASSERT_TRUE(manager.Stop().IsOK());
 
-    pipeline->Stop();
+    ASSERT_TRUE(pipeline->Stop().IsOK());
     ASSERT_TRUE(stream->Close().IsOK());
     EXPECT_FALSE(stream->IsOpen());
     pipeline.reset();
@@ -370,7 +370,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
 TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
 {
     LinkSink sink;
-    device->RegisterEventSink(&sink);
+    ASSERT_TRUE(device->RegisterEventSink(&sink).IsOK());
     KxGenParameterArray* communication = device->GetCommunicationParameters();
     bool recovery = false;
     ASSERT_TRUE(communication->GetBooleanValue("LinkRecoveryEnabled", recovery).IsOK());
@@ -392,7 +392,7 @@ TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
     ASSERT_TRUE(parameters->GetIntegerValue("Width", width).IsOK());
     EXPECT_EQ(width, camera->SensorWidth());
     EXPECT_EQ(sink.lost, 1);
-    device->UnregisterEventSink(&sink);
+    EXPECT_TRUE(device->UnregisterEventSink(&sink).IsOK());
 }
 
 TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
@@ -404,8 +404,8 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
     ASSERT_NE(device, nullptr);
     KxGenParameterArray* parameters = device->GetParameters();
     RecordingSink sink; // keeps the poller reading alongside
-    parameters->Get(KxString("Width"))->RegisterEventSink(&sink);
-    parameters->Get(KxString("TLParamsLocked"))->RegisterEventSink(&sink);
+    ASSERT_TRUE(parameters->Get(KxString("Width"))->RegisterEventSink(&sink).IsOK());
+    ASSERT_TRUE(parameters->Get(KxString("TLParamsLocked"))->RegisterEventSink(&sink).IsOK());
 
     // A writer, two readers and the poller at once: every call must see whole, correct values.
     // Without the device lock Aravis's node evaluation races (the sanitizer build reports a use
@@ -440,8 +440,8 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
     EXPECT_EQ(wrongReads, 0);
     EXPECT_TRUE(device->IsConnected());
     EXPECT_GT(sink.Count("TLParamsLocked"), 10);
-    parameters->Get(KxString("Width"))->UnregisterEventSink(&sink);
-    parameters->Get(KxString("TLParamsLocked"))->UnregisterEventSink(&sink);
+    EXPECT_TRUE(parameters->Get(KxString("Width"))->UnregisterEventSink(&sink).IsOK());
+    EXPECT_TRUE(parameters->Get(KxString("TLParamsLocked"))->UnregisterEventSink(&sink).IsOK());
     KxDevice::Free(device);
 }
 
@@ -453,7 +453,7 @@ TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
     KxDevice* device = KxDevice::CreateAndConnect(&info);
     ASSERT_NE(device, nullptr);
     LinkSink sink;
-    device->RegisterEventSink(&sink);
+    ASSERT_TRUE(device->RegisterEventSink(&sink).IsOK());
     ASSERT_TRUE(device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", false).IsOK());
 
     camera.Stop();
@@ -463,7 +463,7 @@ TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
     EXPECT_FALSE(device->IsConnected());
 
     // Switched on again, the layer reconnects.
-    device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", true);
+    ASSERT_TRUE(device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", true).IsOK());
     EXPECT_TRUE(sink.Wait(sink.restored, 1, 15s));
     EXPECT_TRUE(device->IsConnected());
     KxDevice::Free(device);

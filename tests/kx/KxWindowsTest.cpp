@@ -157,15 +157,22 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
     };
     edit("512");
     std::int64_t value = 0;
-    map.GetIntegerValue("Width", value);
+    ASSERT_TRUE(map.GetIntegerValue("Width", value).IsOK());
     EXPECT_EQ(value, 512);
     EXPECT_EQ(width->text(1), "512");
     auto* status = window->findChild<QLabel*>("status");
     EXPECT_TRUE(status->text().isEmpty());
     edit("5000");
-    map.GetIntegerValue("Width", value);
+    ASSERT_TRUE(map.GetIntegerValue("Width", value).IsOK());
     EXPECT_EQ(value, 512);
     EXPECT_TRUE(status->text().startsWith("Width")) << status->text().toStdString();
+
+    // A value that cannot be read now opens no editor, and the status line says why.
+    QTreeWidgetItem* emissivity = FindItem(tree, "Emissivity");
+    map.SetAccess("Emissivity", false, true);
+    emit tree->itemDoubleClicked(emissivity, 1);
+    EXPECT_EQ(tree->itemWidget(emissivity, 1), nullptr);
+    EXPECT_TRUE(status->text().startsWith("Emissivity")) << status->text().toStdString();
 
     window->findChild<QPushButton*>("execute:Reset")->click();
     EXPECT_EQ(resets, 1);

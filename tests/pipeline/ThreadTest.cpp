@@ -595,7 +595,7 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     RecordingSink sink;
     auto thread = std::make_unique<Thread>(&hooks, &sink, nullptr, &pipe, 64, 770, 3, 0, true);
     thread->SetPalette(1);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     ASSERT_TRUE(thread->Start());
     EXPECT_NE(thread->threadId, 0u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -626,7 +626,7 @@ TEST(ThreadRunning, StopWithoutFramesEndsWithinOneRetrievalAndPause)
     for (bool wakes : {true, false}) {
         FakeFrame frame(8, 246);
         StreamingPipeline pipe(&frame, 5, /*streaming*/ false, wakes);
-        pipe.Start();
+        ASSERT_TRUE(pipe.Start().IsOK());
         Thread thread(nullptr, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
         ASSERT_TRUE(thread.Start());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -644,7 +644,7 @@ TEST(ThreadRunning, DestroyingARunningWorkerStopsIt)
     FakeFrame frame(8, 246, 0);
     frame.Fill(4000);
     StreamingPipeline pipe(&frame, 2);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     {
         Thread thread(nullptr, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
         ASSERT_TRUE(thread.Start());
@@ -663,7 +663,7 @@ TEST(ThreadRunning, StopOnTheWorkerItselfOnlyEndsTheLoop)
     FakeFrame frame(8, 246, 0);
     frame.Fill(4000);
     StreamingPipeline pipe(&frame, 2);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     LoggingHooks hooks;
     Thread thread(&hooks, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
     std::atomic<int> steps{0};
@@ -699,7 +699,7 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
         for (int x = 0; x < w; ++x)
             frame.At(x, y) = static_cast<std::uint16_t>(1000 + 37 * ((x + y) % 20));
     StreamingPipeline pipe(&frame, 1);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     FastClock clock; // renders every few milliseconds, so many frames meet the changes
 
     const MeasurementArea areaA{2, 3, 10, 8, true}, areaB{20, 12, 15, 14, true};
