@@ -11,14 +11,14 @@
 #include "kx/KxPipeline.h"
 #include "kx/KxStreamGEV.h"
 #include "pipeline/Thread.h"
+#include "support/QtWait.h"
 #include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -34,51 +34,25 @@ using namespace res;
 
 namespace {
 
+// The program's message boxes (the QApplication comes from the test support): no modal box may
+// block a test; every request is recorded instead.
 class QtEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_e2e_connection";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-        // No modal box may block a test; every request is counted instead.
         win::SetMessageBoxHandler([](const win::MessageBoxRequest& request) {
             messages.push_back(request.text.toStdString());
             return int(win::IdOk);
         });
     }
-    void TearDown() override
-    {
-        win::SetMessageBoxHandler({});
-        app.reset();
-    }
+    void TearDown() override { win::SetMessageBoxHandler({}); }
     static inline std::vector<std::string> messages;
-
-private:
-    std::unique_ptr<QApplication> app;
 };
 
 testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// Runs the window thread's events until `done` holds or `timeoutMs` passed.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Pump(int ms)
-{
-    WaitFor([] { return false; }, ms);
-}
+using namespace std::chrono_literals;
+using support::WaitForEvents;
 
 std::string Text(const QuorvisDlg& dlg, int id)
 {
@@ -168,7 +142,7 @@ public:
     void Play()
     {
         dlg->DispatchCommand(IdPlay);
-        ASSERT_TRUE(WaitFor([&] { return Frames(*dlg) >= 5; }, 15000))
+        ASSERT_TRUE(WaitForEvents([&] { return Frames(*dlg) >= 5; }))
             << "frames: " << Frames(*dlg) << " " << StreamStatistics(*dlg);
     }
 
@@ -280,7 +254,7 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     EXPECT_TRUE(dlg.pipeline->IsStarted());
     EXPECT_EQ(dlg.pipeline->GetBufferCount(), 8u);
     EXPECT_EQ(dlg.pipeline->GetBufferSize(), std::uint32_t(width * height * 2));
-    Pump(300);
+    QTest::qWait(300); // nothing may arrive meanwhile
     EXPECT_EQ(Frames(dlg), 0);
 
     // Play: frames are counted and rendered.
@@ -289,7 +263,7 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 1);
     EXPECT_TRUE(dlg.IsItemEnabled(IdSaveBmp));
     EXPECT_TRUE(dlg.IsItemEnabled(IdPalette));
-    ASSERT_TRUE(WaitFor([&] { return !dlg.displayWnd.GetLastImage().isNull(); }, 5000));
+    ASSERT_TRUE(WaitForEvents([&] { return !dlg.displayWnd.GetLastImage().isNull(); }));
     const QImage shown = dlg.displayWnd.GetLastImage();
     EXPECT_EQ(shown.width(), width);
     EXPECT_EQ(shown.height(), family == 2 ? height : kGeometry[family].rows);
@@ -308,26 +282,25 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     ASSERT_NE(palette, nullptr);
     palette->setCurrentIndex(1);
     emit palette->activated(1);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const QImage img = dlg.displayWnd.GetLastImage();
-            for (int y = 0; y < img.height(); y += 5)
-                for (int x = 0; x < img.width(); x += 5)
-                    if (isIronOrange(img.pixel(x, y)))
-                        return true;
-            return false;
-        },
-        5000));
+    EXPECT_TRUE(WaitForEvents([&] {
+        const QImage img = dlg.displayWnd.GetLastImage();
+        for (int y = 0; y < img.height(); y += 5)
+            for (int x = 0; x < img.width(); x += 5)
+                if (isIronOrange(img.pixel(x, y)))
+                    return true;
+        return false;
+    }));
 
-    // Stop: the camera stops sending, the worker keeps running.
+    // Stop: the camera stops sending, the worker keeps running. What the pipeline's buffers still
+    // held, and a frame on its way, may yet be counted; a camera still sending would add a
+    // second's worth (30 to 60 frames).
     dlg.DispatchCommand(IdStop);
     EXPECT_EQ(dlg.acquisitionRunning, 0);
     EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 0);
     EXPECT_FALSE(dlg.IsItemEnabled(IdSaveBmp));
-    Pump(500);
     const int stopped = Frames(dlg);
-    Pump(1000);
-    EXPECT_EQ(Frames(dlg), stopped);
+    QTest::qWait(1000); // nothing more may arrive meanwhile
+    EXPECT_LE(Frames(dlg) - stopped, int(dlg.pipeline->GetBufferCount()) + 1);
     EXPECT_NE(dlg.acquisitionThread, nullptr);
 
     // Disconnect.
@@ -357,7 +330,7 @@ TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
     const std::string ip = Text(dlg, IdIpAddress);
 
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     // Waiting: the stream is closed and the worker gone; device and identity stay.
     EXPECT_EQ(dlg.acquisitionThread, nullptr);
     ASSERT_NE(dlg.stream, nullptr);
@@ -369,14 +342,14 @@ TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
     if (GetParam() == 0) {
         // A second loss while waiting finds the stream closed and changes nothing.
         dlg.PostMessage(MSG_LINK_LOST);
-        Pump(300);
+        QCoreApplication::sendPostedEvents(&dlg, QEvent::MetaCall); // handled now
         EXPECT_EQ(Text(dlg, IdStatusLine), "Connection to device lost...");
         EXPECT_EQ(dlg.acquisitionThread, nullptr);
         EXPECT_NE(dlg.device, nullptr);
     }
 
     ASSERT_TRUE(w.camera->Start());
-    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    ASSERT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 5; }, 40s)) << "status: " << Text(dlg, IdStatusLine);
     EXPECT_EQ(Text(dlg, IdStatusLine), "");
     EXPECT_TRUE(dlg.stream->IsOpen());
     EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[GetParam()].pixelFormat);
@@ -397,7 +370,7 @@ TEST_P(FamilyE2E, LinkLossWithoutRecoveryEndsDisconnected)
     w.Play();
 
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return dlg.device == nullptr; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return dlg.device == nullptr; }, 30s));
     EXPECT_EQ(Text(dlg, IdStatusLine), "");
     EXPECT_EQ(dlg.acquisitionThread, nullptr);
     EXPECT_EQ(dlg.stream, nullptr);
@@ -456,8 +429,7 @@ TEST(Selection, CancelChangesNothingAndAChosenCameraConnects)
             return;
         }
         // Discovery may still be under way when the finder shows.
-        for (int attempt = 0; attempt < 100 && list->topLevelItemCount() == 0; ++attempt)
-            Pump(50);
+        WaitForEvents([&] { return list->topLevelItemCount() > 0; });
         for (int i = 0; i < list->topLevelItemCount() && listed == 0; ++i) {
             QTreeWidgetItem* item = list->topLevelItem(i);
             for (int column = 0; column < item->columnCount() && listed == 0; ++column) {
@@ -548,7 +520,7 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
 
     // The camera changes its height on its own: the running pipeline is resized and keeps running.
     ASSERT_TRUE(w.camera->SetInteger("Height", 240));
-    ASSERT_TRUE(WaitFor([&] { return dlg.pipeline->GetBufferSize() == 320u * 240u * 2u; }, 5000));
+    ASSERT_TRUE(WaitForEvents([&] { return dlg.pipeline->GetBufferSize() == 320u * 240u * 2u; }));
     EXPECT_EQ(dlg.imageHeight, 240);
     EXPECT_TRUE(dlg.pipeline->IsStarted());
 
@@ -560,7 +532,7 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     ASSERT_TRUE(height->RegisterEventSink(&recorder).IsOK());
     dlg.sizeUpdatesSuppressed = true;
     ASSERT_TRUE(w.camera->SetInteger("Height", 200));
-    const bool delivered = WaitFor([&] { return !recorder.Writes().empty(); }, 5000);
+    const bool delivered = WaitForEvents([&] { return !recorder.Writes().empty(); });
     ASSERT_TRUE(height->UnregisterEventSink(&recorder).IsOK());
     ASSERT_TRUE(delivered);
     EXPECT_EQ(recorder.Writes().front(), "200 suppressed");
@@ -596,9 +568,9 @@ TEST(WorkerState, NewWorkersFollowTheCamerasFormatAndThePublishedState)
 
     const Thread* first = dlg.acquisitionThread;
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     ASSERT_TRUE(w.camera->Start());
-    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    ASSERT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 5; }, 40s)) << "status: " << Text(dlg, IdStatusLine);
     ASSERT_NE(dlg.acquisitionThread, first);
     EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
     EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
@@ -686,9 +658,9 @@ TEST(ConnectionFaults, WorkerThatDoesNotStartClosesTheConnection)
 
     dlg->workerStartFails = true;
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return Text(*dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return Text(*dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     ASSERT_TRUE(w.camera->Start());
-    ASSERT_TRUE(WaitFor([&] { return dlg->device == nullptr; }, 40000)) << "status: " << Text(*dlg, IdStatusLine);
+    ASSERT_TRUE(WaitForEvents([&] { return dlg->device == nullptr; }, 40s)) << "status: " << Text(*dlg, IdStatusLine);
     EXPECT_EQ(dlg->stream, nullptr);
     EXPECT_EQ(dlg->acquisitionThread, nullptr);
     EXPECT_TRUE(dlg->IsItemEnabled(IdSelectConnect));
@@ -726,7 +698,7 @@ TEST(ConnectionFaults, UnknownManufacturerAndMissingFeatures)
 
     // Play and Stop on a camera whose frames do not fit the expected geometry: nothing breaks.
     dlg.DispatchCommand(IdPlay);
-    Pump(1500);
+    EXPECT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 3; }));
     dlg.DispatchCommand(IdStop);
     dlg.DispatchCommand(IdDisconnect);
     EXPECT_EQ(dlg.device, nullptr);

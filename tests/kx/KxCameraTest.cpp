@@ -8,6 +8,7 @@
 #include "kx/KxStreamGEV.h"
 #include "kx/KxStreamPipeline.h"
 #include "kx/KxSystem.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,7 @@ public:
 // Starts the camera, waiting while another program holds the GigE Vision port of 127.0.0.1.
 bool StartCamera(camsim::SimulatedCamera& camera)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!camera.Start()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(250ms);
-    }
-    return true;
+    return support::WaitFor([&] { return camera.Start(); }, 120s, 250ms);
 }
 
 class KxCamera : public ::testing::TestWithParam<int> {
@@ -217,16 +212,20 @@ TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
             polled = counter;
             value = 0x700;
         }
-    std::this_thread::sleep_for(200ms); // the poller has its baseline
-    ASSERT_TRUE(camera->SetInteger(polled, value)) << polled;
-    EXPECT_TRUE(sink.WaitFor(polled, 1, 2000ms)) << polled;
+    // The poller takes the value it first reads as its baseline, so a change made before that read
+    // goes unnoticed: the camera changes the value back and forth until a notification comes.
+    int changes = 0;
+    EXPECT_TRUE(support::WaitFor([&] {
+        EXPECT_TRUE(camera->SetInteger(polled, changes++ % 2 ? value - 2 : value)) << polled;
+        return sink.WaitFor(polled, 1, 500ms);
+    })) << polled;
 
     // Unregistered: no more notifications.
     for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
         ASSERT_TRUE(parameters->Get(i)->UnregisterEventSink(&sink).IsOK());
     const int before = sink.Count(polled);
     camera->SetInteger(polled, value + 4);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms); // no notification may come meanwhile
     EXPECT_EQ(sink.Count(polled), before);
     ASSERT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 0).IsOK());
     EXPECT_EQ(sink.Count("TLParamsLocked"), 1);
@@ -320,26 +319,37 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     EXPECT_GE(completedCount, complete);
     EXPECT_EQ(failed, 0);
 
-    // Stopped: the frames in flight drain, then nothing comes.
+    // Stopped: the frames in flight drain (retrieved until a retrieval waits in vain), then
+    // nothing comes.
     ASSERT_TRUE(manager.Stop().IsOK());
     EXPECT_FALSE(manager.IsAcquiring());
     EXPECT_EQ(states.states, (std::vector<int>{1, 0}));
-    std::this_thread::sleep_for(300ms);
+    KxBuffer* late = nullptr;
+    ASSERT_TRUE(support::WaitFor([&] {
+        if (pipeline->RetrieveNextBuffer(&late, 500).IsFailure())
+            return true;
+        EXPECT_TRUE(pipeline->ReleaseBuffer(late).IsOK());
+        return false;
+    }));
     ASSERT_TRUE(pipeline->Reset().IsOK());
     ASSERT_TRUE(statistics->ExecuteCommand("Reset").IsOK());
     ASSERT_TRUE(statistics->GetIntegerValue("FramesCompleted", completedCount).IsOK());
     EXPECT_EQ(completedCount, 0);
-    KxBuffer* late = nullptr;
     EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 500).GetCode(), KxResult::Timeout);
 
-    // A waiting retrieval returns at once when the queued buffers are aborted.
+    // A waiting retrieval returns at once when the queued buffers are aborted. An abort made
+    // before the retrieval began is not its concern, so the aborts go on until it has returned.
+    std::atomic<bool> returned{false};
     std::thread aborter([&] {
-        std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(stream->AbortQueuedBuffers().IsOK());
+        while (!returned) {
+            EXPECT_TRUE(stream->AbortQueuedBuffers().IsOK());
+            std::this_thread::sleep_for(20ms);
+        }
     });
-    const auto waitStart = std::chrono::steady_clock::now();
+    const support::Deadline waiting;
     EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 10000).GetCode(), KxResult::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - waitStart, 5s);
+    returned = true;
+    EXPECT_LT(waiting.Elapsed(), support::Generous(20ms)); // well short of the 10 s time-out
     aborter.join();
 
     // Acquisition again after the pipeline was stopped and given fewer, larger buffers: a frame
@@ -431,7 +441,7 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
         }
     };
     std::thread reader1(reader), reader2(reader);
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1500ms); // the calls go on meanwhile
     stop = true;
     writer.join();
     reader1.join();

@@ -3,6 +3,7 @@
 #include "kx/KxGenStateStack.h"
 #include "kx/KxMemoryParameterArray.h"
 #include "kx/KxOptionalFeatures.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ public:
     void OnParameterChanged(KxGenParameter*) override
     {
         inside = true;
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(200ms); // long enough for the test to unregister meanwhile
         inside = false;
         finished = true;
     }
@@ -217,8 +218,7 @@ TEST_F(NodeMap, UnregisteringWaitsForADeliveryInProgress)
     KxGenParameter* width = map.Get("Width");
     ASSERT_TRUE(width->RegisterEventSink(&sink).IsOK());
     std::thread writer([&] { map.ChangeInteger("Width", 100); });
-    while (!sink.inside)
-        std::this_thread::yield();
+    EXPECT_TRUE(support::WaitFor([&] { return sink.inside.load(); }));
     EXPECT_TRUE(width->UnregisterEventSink(&sink).IsOK());
     EXPECT_TRUE(sink.finished); // never called after unregistering returned
     writer.join();

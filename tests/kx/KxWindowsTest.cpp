@@ -3,6 +3,7 @@
 #include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxGenBrowserWnd.h"
 #include "kx/KxMemoryParameterArray.h"
+#include "support/QtWait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -145,7 +146,7 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
 
     // A value changed elsewhere shows up without any action of the operator.
     map.ChangeInteger("Width", 320);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return width->text(1) == "320"; }, 3000));
+    EXPECT_TRUE(support::WaitForEvents([&] { return width->text(1) == "320"; }));
 
     // An accepted edit is written; a refused one is reported and leaves the value.
     auto edit = [&](const QString& text) {
