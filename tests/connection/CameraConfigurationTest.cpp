@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct GeometryCase {
     Log writes;
     CameraSetup expected;
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FamilyGeometry : public testing::TestWithParam<GeometryCase> { };
 
@@ -247,6 +253,11 @@ struct ListCase {
     bool presentationEnabled;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class FamilyLists : public testing::TestWithParam<ListCase> { };
 
 TEST_P(FamilyLists, FrameRateFormatAndPresentation)
@@ -310,6 +321,11 @@ struct FamilyTwoCase {
     ListContent rates;
     bool rateSelectable;
 };
+
+void PrintTo(const FamilyTwoCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FamilyTwoLists : public testing::TestWithParam<FamilyTwoCase> { };
 

@@ -67,14 +67,6 @@ std::vector<std::string> Entries(const QuorvisDlg& dlg, int id)
     return texts;
 }
 
-std::vector<std::string> Texts(const std::vector<connection::ListEntry>& entries)
-{
-    std::vector<std::string> texts;
-    for (const auto& e : entries)
-        texts.push_back(e.text);
-    return texts;
-}
-
 std::string EnumText(QuorvisDlg& dlg, const char* feature)
 {
     KxString text;
@@ -150,19 +142,92 @@ public:
     std::unique_ptr<QuorvisDlg> dlg;
 };
 
-struct FamilyGeometry {
-    int width, height, rows;
+// What a connection shows and writes, per family, with the simulated camera as it starts.
+struct FamilyExpectation {
+    int width, height; // the geometry written at connect (0: the camera's own is kept)
+    int rows;          // image rows shown (0: every row)
     std::int64_t pixelFormat;
+    bool addresses; // IP and MAC address read from the camera
+    std::vector<std::string> frameRates;
+    std::string frameRate; // selected: the camera's rate
+    std::vector<std::string> pixelFormats;
+    std::vector<std::string> ranges; // the camera's enabled calibration cases, or family 2's gain modes
+    std::string range;               // selected: the current case or gain mode
+    int enabled;                     // a control that the family's lists enable
+    // Event programming: enumerations set, as text; "LineDebounceFactor" 65535; "PlcEquation2".
+    std::vector<std::pair<const char*, const char*>> events = {};
+    bool debounced = false;
+    const char* equation = nullptr;
 };
-const FamilyGeometry kGeometry[] = {{320, 246, 240, 0x01100007}, {640, 483, 480, 0x01100007},
-    {0, 0, 0, 0x01100025}, // family 2: the camera's own size
-    {1024, 770, 768, 0x01100007}};
+
+const std::vector<std::string> kStandardFormats{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"};
+const std::vector<std::string> kCalibrationCases{"-20 - 120 C", "0 - 350 C"};
+
+const FamilyExpectation kFamilies[] = {
+    {.width = 320,
+        .height = 246,
+        .rows = 240,
+        .pixelFormat = 0x01100007,
+        .addresses = true,
+        .frameRates = {"60.0  Hz", "30.0  Hz", "15.0  Hz", "9.0   Hz", "7.5   Hz", "3.75  Hz"},
+        .frameRate = "60.0  Hz",
+        .pixelFormats = kStandardFormats,
+        .ranges = kCalibrationCases,
+        .range = "-20 - 120 C",
+        .enabled = IdFrameRate},
+    {.width = 640,
+        .height = 483,
+        .rows = 480,
+        .pixelFormat = 0x01100007,
+        .addresses = true,
+        .frameRates = {"50.0  Hz", "25.0  Hz", "12.5  Hz", "6.25  Hz", "3.125 Hz"},
+        .frameRate = "50.0  Hz",
+        .pixelFormats = kStandardFormats,
+        .ranges = kCalibrationCases,
+        .range = "-20 - 120 C",
+        .enabled = IdFrameRate},
+    {.width = 0,
+        .height = 0,
+        .rows = 0,
+        .pixelFormat = 0x01100025,
+        .addresses = true,
+        .frameRates = {"60.0  Hz", "30.0  Hz"},
+        .frameRate = "30.0  Hz",
+        .pixelFormats = {"Signal", "Temp. linear"},
+        .ranges = {"High Gain", "Low Gain"},
+        .range = "High Gain",
+        .enabled = IdLog,
+        .events = {{"PLC_Q7_Variable0", "PLC_I0"}, {"PLC_Q7_Operator2", "Or"}, {"PLC_Q7_Variable3", "Zero"},
+            {"EventSelector", "PLC_Interrupt_FIFO0_Q7"}, {"EventNotification", "GigEVisionEvent"}},
+        .debounced = true},
+    {.width = 1024,
+        .height = 770,
+        .rows = 768,
+        .pixelFormat = 0x01100007,
+        .addresses = false,
+        .frameRates = {"30.0  Hz", "120.0  Hz", "240.0  Hz"},
+        .frameRate = "30.0  Hz",
+        .pixelFormats = kStandardFormats,
+        .ranges = kCalibrationCases,
+        .range = "-20 - 120 C",
+        .enabled = IdFrameRate,
+        .events = {{"EventSelector", "PlcEventQueue0"}, {"EventNotification", "On"}, {"LineSelector", "GpioIn1"}},
+        .debounced = true,
+        .equation = "event0=GpioIn1"},
+};
+
+std::string Selected(const QuorvisDlg& dlg, int id)
+{
+    const int selection = dlg.ComboGetCurSel(id);
+    return selection < 0 ? "(none)" : dlg.ComboGetItemText(id, selection).toStdString();
+}
 
 class FamilyE2E : public testing::TestWithParam<int> { };
 
 TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
 {
     const int family = GetParam();
+    const FamilyExpectation& e = kFamilies[family];
     WindowWithCamera w(family);
     ASSERT_TRUE(w.camera->Start());
     QuorvisDlg& dlg = *w.dlg;
@@ -174,77 +239,47 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     EXPECT_TRUE(dlg.IsItemEnabled(IdDisconnect));
     EXPECT_TRUE(dlg.IsItemEnabled(IdPlay));
     EXPECT_EQ(dlg.cameraFamily, family);
-    const int width = family == 2 ? w.camera->SensorWidth() : kGeometry[family].width;
-    const int height = family == 2 ? w.camera->SensorHeight() : kGeometry[family].height;
+    const int width = e.width ? e.width : w.camera->SensorWidth();
+    const int height = e.height ? e.height : w.camera->SensorHeight();
     EXPECT_EQ(w.camera->GetInteger("Width"), width);
     EXPECT_EQ(w.camera->GetInteger("Height"), height);
-    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[family].pixelFormat);
+    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), e.pixelFormat);
     EXPECT_EQ(dlg.imageWidth, width);
     EXPECT_EQ(dlg.imageHeight, height);
-    EXPECT_EQ(dlg.pixelFormat, kGeometry[family].pixelFormat);
+    EXPECT_EQ(dlg.pixelFormat, e.pixelFormat);
 
     // Identity fields.
     EXPECT_EQ(Text(dlg, IdManufacturer), w.camera->VendorName());
     EXPECT_EQ(Text(dlg, IdModel), w.camera->ModelName());
     EXPECT_EQ(Text(dlg, IdDeviceName), w.camera->UserId());
-    if (family == 3) {
-        EXPECT_EQ(Text(dlg, IdIpAddress), "");
-        EXPECT_EQ(Text(dlg, IdMacAddress), "");
-    } else {
-        EXPECT_EQ(Text(dlg, IdIpAddress), "127.0.0.1");
-        const auto mac = w.camera->GetInteger("GevMACAddress");
-        ASSERT_TRUE(mac.has_value());
-        EXPECT_EQ(Text(dlg, IdMacAddress), connection::FormatMacAddress(*mac));
-        EXPECT_EQ(Text(dlg, IdMacAddress).size(), 17u);
-    }
+    EXPECT_EQ(Text(dlg, IdIpAddress), e.addresses ? "127.0.0.1" : "");
+    const auto mac = w.camera->GetInteger("GevMACAddress");
+    ASSERT_TRUE(mac.has_value() || !e.addresses);
+    EXPECT_EQ(Text(dlg, IdMacAddress), e.addresses ? connection::FormatMacAddress(*mac) : "");
+    EXPECT_EQ(Text(dlg, IdMacAddress).size(), e.addresses ? 17u : 0u);
 
     // Lists and their selections.
-    if (family != 2) {
-        EXPECT_EQ(Entries(dlg, IdFrameRate), Texts(connection::FrameRateEntries(family)));
-        const auto rate = w.camera->GetInteger("IRFrameRate");
-        ASSERT_TRUE(rate.has_value());
-        EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), connection::FrameRateSelection(family, *rate));
-        EXPECT_EQ(Entries(dlg, IdPixelFormat),
-            (std::vector<std::string>{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}));
-        EXPECT_EQ(dlg.ComboGetCurSel(IdPixelFormat), 0);
-        EXPECT_EQ(
-            Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
-        // The camera's calibration cases, the current one selected.
-        ASSERT_GT(dlg.ComboGetCount(IdTemperatureRange), 0);
-        const int range = dlg.ComboGetCurSel(IdTemperatureRange);
-        ASSERT_GE(range, 0);
-        EXPECT_EQ(dlg.ComboGetItemData(IdTemperatureRange, range), w.camera->GetInteger("CurrentCase"));
-        EXPECT_TRUE(dlg.IsItemEnabled(IdFrameRate));
-    } else {
-        // The camera reports a 60 Hz sensor: both rates, the current video standard selected.
-        EXPECT_EQ(Entries(dlg, IdFrameRate), (std::vector<std::string>{"60.0  Hz", "30.0  Hz"}));
-        EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), w.camera->GetInteger("SensorVideoStandard") == 4 ? 0 : 1);
-        EXPECT_EQ(Entries(dlg, IdPixelFormat), (std::vector<std::string>{"Signal", "Temp. linear"}));
-        EXPECT_EQ(
-            Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
-        EXPECT_EQ(Entries(dlg, IdTemperatureRange), (std::vector<std::string>{"High Gain", "Low Gain"}));
-        EXPECT_EQ(dlg.ComboGetCurSel(IdTemperatureRange), w.camera->GetInteger("SensorGainMode") == 1 ? 1 : 0);
-        EXPECT_TRUE(dlg.IsItemEnabled(IdLog));
-    }
-    EXPECT_EQ(dlg.ComboGetCurSel(IdPresentation), 0);
+    EXPECT_EQ(Entries(dlg, IdFrameRate), e.frameRates);
+    EXPECT_EQ(Selected(dlg, IdFrameRate), e.frameRate);
+    EXPECT_EQ(Entries(dlg, IdPixelFormat), e.pixelFormats);
+    EXPECT_EQ(Selected(dlg, IdPixelFormat), "Signal");
+    EXPECT_EQ(Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
+    EXPECT_EQ(Selected(dlg, IdPresentation), "Signal");
+    EXPECT_EQ(Entries(dlg, IdTemperatureRange), e.ranges);
+    EXPECT_EQ(Selected(dlg, IdTemperatureRange), e.range);
+    EXPECT_TRUE(dlg.IsItemEnabled(e.enabled));
     EXPECT_TRUE(dlg.radiometricModel.RadiometryAvailable());
 
     // Event programming.
-    if (family == 2) {
-        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Variable0"), "PLC_I0");
-        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Operator2"), "Or");
-        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Variable3"), "Zero");
-        EXPECT_EQ(EnumText(dlg, "EventSelector"), "PLC_Interrupt_FIFO0_Q7");
-        EXPECT_EQ(EnumText(dlg, "EventNotification"), "GigEVisionEvent");
+    for (const auto& [feature, text] : e.events)
+        EXPECT_EQ(EnumText(dlg, feature), text) << feature;
+    if (e.debounced) {
         EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
-    } else if (family == 3) {
-        EXPECT_EQ(EnumText(dlg, "EventSelector"), "PlcEventQueue0");
-        EXPECT_EQ(EnumText(dlg, "EventNotification"), "On");
-        EXPECT_EQ(EnumText(dlg, "LineSelector"), "GpioIn1");
-        EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
+    }
+    if (e.equation) {
         KxString equation;
         EXPECT_TRUE(dlg.device->GetParameters()->GetStringValue("PlcEquation2", equation).IsOK());
-        EXPECT_EQ(equation.GetUnicode(), "event0=GpioIn1");
+        EXPECT_EQ(equation.GetUnicode(), e.equation);
     }
 
     // The status timer, the worker and the started pipeline; the camera is not sending yet.
@@ -266,7 +301,7 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     ASSERT_TRUE(WaitForEvents([&] { return !dlg.displayWnd.GetLastImage().isNull(); }));
     const QImage shown = dlg.displayWnd.GetLastImage();
     EXPECT_EQ(shown.width(), width);
-    EXPECT_EQ(shown.height(), family == 2 ? height : kGeometry[family].rows);
+    EXPECT_EQ(shown.height(), e.rows ? e.rows : height);
     std::set<QRgb> colours;
     for (int y = 0; y < shown.height(); y += 7)
         for (int x = 0; x < shown.width(); x += 7)
@@ -352,7 +387,7 @@ TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
     ASSERT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 5; }, 40s)) << "status: " << Text(dlg, IdStatusLine);
     EXPECT_EQ(Text(dlg, IdStatusLine), "");
     EXPECT_TRUE(dlg.stream->IsOpen());
-    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[GetParam()].pixelFormat);
+    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kFamilies[GetParam()].pixelFormat);
     EXPECT_EQ(Text(dlg, IdIpAddress), GetParam() == 3 ? "127.0.0.1" : ip);
 
     dlg.DispatchCommand(IdDisconnect);
