@@ -18,7 +18,8 @@ function(quorvis_library name)
   quorvis_warnings(${name})
 endfunction()
 
-# quorvis_test(name SOURCES ... LIBS ... [LOCK] [TIMEOUT s]): a GoogleTest program registered with CTest.
+# quorvis_test(name SOURCES ... LIBS ... [LOCK] [TIMEOUT s]): a GoogleTest program registered with CTest,
+# linked with the shared test helpers (tests/support; widget tests add quorvis_test_support_qt).
 # LOCK marks a program that serves or discovers cameras: it runs in a private network namespace
 # with only a loopback interface (when the process may create one), and its tests share one
 # resource lock for the GigE Vision port on 127.0.0.1 (for when it may not).
@@ -28,7 +29,7 @@ function(quorvis_test name)
     list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/PrivateNetwork.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvis_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   quorvis_warnings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

@@ -106,10 +106,10 @@ private:
         if (!device)
             return false;
         std::int64_t width = 0, height = 0;
-        device->GetParameters()->GetIntegerValue("Width", width);
-        device->GetParameters()->GetIntegerValue("Height", height);
+        const bool read = device->GetParameters()->GetIntegerValue("Width", width).IsOK() &&
+            device->GetParameters()->GetIntegerValue("Height", height).IsOK();
         KxDevice::Free(device);
-        return width == kWidth && height == kHeight;
+        return read && width == kWidth && height == kHeight;
     }
 
     pid_t pid = -1;
@@ -158,11 +158,16 @@ void BM_KxPipeline(benchmark::State& state)
     }
     {
         KxStreamPipeline pipeline(stream);
-        pipeline.SetBufferSize(kFrameBytes);
-        pipeline.SetBufferCount(8);
-        pipeline.Start();
         KxAcquisitionStateManager manager(device, stream, 0);
-        manager.Start();
+        KxResult started = pipeline.SetBufferSize(kFrameBytes);
+        if (started.IsOK())
+            started = pipeline.SetBufferCount(8);
+        if (started.IsOK())
+            started = pipeline.Start();
+        if (started.IsOK())
+            started = manager.Start();
+        if (started.IsFailure())
+            state.SkipWithError(started.GetCodeString().c_str()); // the loop below is then not entered
         Tally tally;
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuSeconds();
@@ -175,12 +180,15 @@ void BM_KxPipeline(benchmark::State& state)
             }
             tally.Frame(buffer->GetBlockId(), operation.IsOK());
             benchmark::DoNotOptimize(buffer->GetDataPointer()[kFrameBytes / 2]);
-            pipeline.ReleaseBuffer(buffer);
+            if (pipeline.ReleaseBuffer(buffer).IsFailure()) {
+                state.SkipWithError("the pipeline refused a buffer back");
+                break;
+            }
         }
         const double cpu = ProcessCpuSeconds() - cpuStart;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        manager.Stop();
-        pipeline.Stop();
+        manager.Stop().Report("Acquisition stop");
+        pipeline.Stop().Report("Pipeline stop");
         tally.Report(state, wall, cpu);
     }
     KxStream::Free(stream);

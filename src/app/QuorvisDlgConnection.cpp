@@ -10,6 +10,7 @@
 #include "kx/KxDeviceInfo.h"
 #include "kx/KxGenBrowserWnd.h"
 #include "kx/KxGenStateStack.h"
+#include "kx/KxOptionalFeatures.h"
 #include "kx/KxStreamGEV.h"
 #include "kx/KxStreamPipeline.h"
 #include "pipeline/Thread.h"
@@ -47,7 +48,8 @@ void SetStreamDestination(KxDevice* device, KxStream* stream)
     auto* gevDevice = dynamic_cast<KxDeviceGEV*>(device);
     auto* gevStream = dynamic_cast<KxStreamGEV*>(stream);
     if (gevDevice && gevStream)
-        gevDevice->SetStreamDestination(gevStream->GetLocalIPAddress(), gevStream->GetLocalPort(), 0);
+        gevDevice->SetStreamDestination(gevStream->GetLocalIPAddress(), gevStream->GetLocalPort(), 0)
+            .Report("Stream destination");
 }
 
 void CloseBrowser(KxGenBrowserWnd*& browser)
@@ -101,8 +103,8 @@ void QuorvisDlg::ConnectDevice(const KxDeviceInfo* info)
     }
 
     KxGenParameterArray* communication = device->GetCommunicationParameters();
-    communication->SetIntegerValue("AnswerTimeout", 1000);
-    communication->SetIntegerValue("CommandRetryCount", 5);
+    communication->SetIntegerValue("AnswerTimeout", 1000).Ignore();
+    communication->SetIntegerValue("CommandRetryCount", 5).Ignore();
 
     const connection::ConnectionTarget target = connection::ResolveConnectionTarget(*info, connectionId);
     connectionId = target.connectionId;
@@ -115,7 +117,7 @@ void QuorvisDlg::ConnectDevice(const KxDeviceInfo* info)
 
     if (target.gigEVision) {
         if (auto* gevDevice = dynamic_cast<KxDeviceGEV*>(device))
-            gevDevice->NegotiatePacketSize(0, 0);
+            gevDevice->NegotiatePacketSize(0, 0).Report("Packet-size negotiation");
         SetStreamDestination(device, stream);
     }
 
@@ -124,11 +126,11 @@ void QuorvisDlg::ConnectDevice(const KxDeviceInfo* info)
         pipeline = new KxStreamPipeline(stream);
     }
 
-    device->RegisterEventSink(this);
+    device->RegisterEventSink(this).Report("Registration for link events");
     KxGenParameterArray* parameters = device->GetParameters();
     for (std::uint32_t i = 0; i < parameters->GetCount(); ++i) {
         if (KxGenParameter* node = parameters->Get(i))
-            node->RegisterEventSink(this);
+            node->RegisterEventSink(this).Report("Registration for parameter changes");
     }
 
     ConfigureCamera();
@@ -208,7 +210,7 @@ void QuorvisDlg::ConfigureCamera()
         statusTimerId = SetTimer(kStatusTimerId, kStatusTimerPeriodMs);
 
     acquisitionManager = new KxAcquisitionStateManager(device, stream, 0);
-    acquisitionManager->RegisterEventSink(this);
+    acquisitionManager->RegisterEventSink(this).Report("Registration for acquisition-state changes");
 
     PublishFrameStepSettings();
     std::string failure;
@@ -270,9 +272,11 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
         if (!pipeline)
             return true;
         try {
-            pipeline->SetBufferSize(static_cast<std::uint32_t>(format.BufferSize()));
-            pipeline->SetBufferCount(kPipelineBufferCount);
-            started = pipeline->Start();
+            started = pipeline->SetBufferSize(static_cast<std::uint32_t>(format.BufferSize()));
+            if (started.IsOK())
+                started = pipeline->SetBufferCount(kPipelineBufferCount);
+            if (started.IsOK())
+                started = pipeline->Start();
         } catch (const std::bad_alloc&) {
             return fail(connection::OutOfMemoryText(format));
         }
@@ -309,7 +313,7 @@ void QuorvisDlg::StopAcquisitionThread()
     }
     std::lock_guard lock(pipelineLock);
     if (pipeline && pipeline->IsStarted())
-        pipeline->Stop();
+        pipeline->Stop().Report("Pipeline stop");
 }
 
 // ---- Play and Stop -------------------------------------------------------------------------
@@ -319,33 +323,31 @@ void QuorvisDlg::StartAcquisition()
     if (!device)
         return;
     KxGenParameterArray* parameters = device->GetParameters();
-    KxGenEnum* mode = parameters->GetEnum("AcquisitionMode");
     KxGenInteger* locked = parameters->GetInteger("TLParamsLocked");
 
     if (stream) {
         {
             std::lock_guard lock(pipelineLock);
             if (pipeline)
-                pipeline->Reset();
+                pipeline->Reset().Report("Pipeline reset");
         }
-        stream->GetParameters()->ExecuteCommand("Reset");
+        stream->GetParameters()->ExecuteCommand("Reset").Ignore();
     }
 
-    KxString modeText;
-    if (mode)
-        mode->GetValue(modeText);
-    switch (connection::ClassifyAcquisitionMode(modeText.GetUnicode())) {
+    // A mode that is missing or cannot be read is none of the known ones.
+    const std::string modeText = kx::ReadEnumText(*parameters, "AcquisitionMode").value_or("");
+    switch (connection::ClassifyAcquisitionMode(modeText)) {
     case connection::AcquisitionModeKind::Continuous:
         if (locked)
-            locked->SetValue(1);
+            locked->SetValue(1).Ignore();
         acquisitionRunning = 1;
         PublishFrameStepSettings();
         break;
     case connection::AcquisitionModeKind::SingleOrMulti:
         if (locked) {
             sizeUpdatesSuppressed = true;
-            locked->SetValue(1);
-            locked->SetValue(0);
+            locked->SetValue(1).Ignore();
+            locked->SetValue(0).Ignore();
             sys::Sleep(100);
             sizeUpdatesSuppressed = false;
         }
@@ -354,7 +356,7 @@ void QuorvisDlg::StartAcquisition()
     }
 
     if (acquisitionManager)
-        acquisitionManager->Start();
+        acquisitionManager->Start().Report("Acquisition start");
 
     EnableItem(IdAreaSetup, true);
     EnableItem(IdPalette, true);
@@ -376,13 +378,13 @@ void QuorvisDlg::StopAcquisition()
     acquisitionRunning = 0;
     PublishFrameStepSettings();
     if (acquisitionManager)
-        acquisitionManager->Stop();
+        acquisitionManager->Stop().Report("Acquisition stop");
     if (device) {
         if (KxGenInteger* locked = device->GetParameters()->GetInteger("TLParamsLocked"))
-            locked->SetValue(0);
+            locked->SetValue(0).Ignore();
     }
     if (stream)
-        stream->AbortQueuedBuffers();
+        stream->AbortQueuedBuffers().Report("Abort of the queued buffers");
     sys::Sleep(100);
     sizeUpdatesSuppressed = false;
     for (int id : kAcquisitionControls)
@@ -411,7 +413,7 @@ qintptr QuorvisDlg::OnCloseStream(quintptr, qintptr)
 {
     if (stream && stream->IsOpen()) {
         StopAcquisitionThread();
-        stream->Close();
+        stream->Close().Report("Stream close");
     }
     return 0;
 }
@@ -436,7 +438,7 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
         // Undoes the source selection when the stream is open again.
         KxGenStateStack stateStack(device->GetParameters());
         if (IsMultiSourceTransmitter() && acquisitionManager)
-            stateStack.SetEnumValue("SourceSelector", std::int64_t(acquisitionManager->GetSource()));
+            stateStack.SetEnumValue("SourceSelector", std::int64_t(acquisitionManager->GetSource())).Ignore();
 
         if (acquisitionThread)
             StopAcquisitionThread();
@@ -587,10 +589,10 @@ qintptr QuorvisDlg::OnLinkRestoredMsg(quintptr, qintptr)
     if (format) {
         if (cameraFamily == 2) {
             if (KxGenEnum* depth = parameters->GetEnum("CMOSBitDepth"))
-                depth->SetValue(std::int64_t{0});
-            format->SetValue(connection::kPixelFormatMono14);
+                depth->SetValue(std::int64_t{0}).Ignore();
+            format->SetValue(connection::kPixelFormatMono14).Ignore();
         } else {
-            format->SetValue(connection::kPixelFormatMono16);
+            format->SetValue(connection::kPixelFormatMono16).Ignore();
         }
     }
     SendMessage(MSG_OPEN_STREAM, 1);
@@ -616,7 +618,7 @@ void QuorvisDlg::TearDownConnection()
         KxGenParameterArray* parameters = device->GetParameters();
         for (std::uint32_t i = 0; i < parameters->GetCount(); ++i) {
             if (KxGenParameter* node = parameters->Get(i))
-                node->UnregisterEventSink(this);
+                node->UnregisterEventSink(this).Report("Unregistration from parameter changes");
         }
     }
     // 2. Parameter browsers.
@@ -628,7 +630,7 @@ void QuorvisDlg::TearDownConnection()
     // 4. Acquisition-state manager. A camera still acquiring is stopped first, so that it is not
     // left sending frames to a port that nobody reads any more.
     if (acquisitionManager && acquisitionManager->IsAcquiring())
-        acquisitionManager->Stop();
+        acquisitionManager->Stop().Report("Acquisition stop");
     delete acquisitionManager;
     acquisitionManager = nullptr;
     // 5. Identity boxes.

@@ -1,56 +1,19 @@
 #include "connection/CameraConfiguration.h"
 
+#include "kx/KxOptionalFeatures.h"
 #include "sys/DebugOutput.h"
 
 #include <cstdio>
 
 namespace connection {
 
-namespace {
-
-std::optional<std::string> ReadString(const KxGenParameterArray& parameters, const char* name)
-{
-    KxString value;
-    if (const auto* node = parameters.GetString(name); node && node->GetValue(value).IsOK())
-        return value.GetUnicode();
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> ReadInteger(const KxGenParameterArray& parameters, const char* name)
-{
-    std::int64_t value = 0;
-    if (const auto* node = parameters.GetInteger(name); node && node->GetValue(value).IsOK())
-        return value;
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> ReadEnum(const KxGenParameterArray& parameters, const char* name)
-{
-    std::int64_t value = 0;
-    if (const auto* node = parameters.GetEnum(name); node && node->GetValue(value).IsOK())
-        return value;
-    return std::nullopt;
-}
-
-void WriteInteger(KxGenParameterArray& parameters, const char* name, std::int64_t value)
-{
-    if (auto* node = parameters.GetInteger(name))
-        node->SetValue(value);
-}
-
-void WriteEnum(KxGenParameterArray& parameters, const char* name, std::int64_t value)
-{
-    if (auto* node = parameters.GetEnum(name))
-        node->SetValue(value);
-}
-
-void WriteEnumText(KxGenParameterArray& parameters, const char* name, const char* text)
-{
-    if (auto* node = parameters.GetEnum(name))
-        node->SetValue(KxString(text));
-}
-
-} // namespace
+using kx::ReadEnum;
+using kx::ReadFloat;
+using kx::ReadInteger;
+using kx::ReadString;
+using kx::WriteEnum;
+using kx::WriteEnumText;
+using kx::WriteInteger;
 
 Identification IdentifyAndConfigure(
     KxGenParameterArray& parameters, const CameraSetup& previous, const std::function<void()>& readFamilyTwoConstants)
@@ -238,11 +201,11 @@ std::optional<ListContent> ReadTemperatureRanges(KxGenParameterArray& parameters
 
     ListContent ranges;
     for (std::int64_t i = 0; i < count; ++i) {
-        queryCase->SetValue(i);
-        double lowKelvin = 0, highKelvin = 0;
+        queryCase->SetValue(i).Ignore();
+        // A limit that cannot be read shows as 0 K.
+        const double lowKelvin = ReadFloat(parameters, "QueryCaseLowLimit").value_or(0.0);
+        const double highKelvin = ReadFloat(parameters, "QueryCaseHighLimit").value_or(0.0);
         bool usable = false;
-        low->GetValue(lowKelvin);
-        high->GetValue(highKelvin);
         if (!enabled->GetValue(usable).IsOK() || !usable)
             continue;
         char text[64];
@@ -275,7 +238,7 @@ void ProgramEventLogic(KxGenParameterArray& parameters, int family, KxGenEventSi
         WriteEnumText(parameters, "EventSelector", "PLC_Interrupt_FIFO0_Q7");
         WriteEnumText(parameters, "EventNotification", "GigEVisionEvent");
         if (auto* node = parameters.Get(KxString("PLC_Interrupt_FIFO0_IRQ_mask")); node && sink)
-            node->RegisterEventSink(sink);
+            node->RegisterEventSink(sink).Report("Registration for trigger-input events");
     } else if (family == 3) {
         WriteEnumText(parameters, "EventSelector", "PlcEventQueue0");
         WriteEnumText(parameters, "EventNotification", "On");
@@ -283,8 +246,8 @@ void ProgramEventLogic(KxGenParameterArray& parameters, int family, KxGenEventSi
             WriteEnumText(parameters, "LineSelector", "GpioIn1");
             WriteInteger(parameters, "LineDebounceFactor", 65535);
         }
-        parameters.SetStringValue("PlcEquation2", "event0=GpioIn1");
-        parameters.ExecuteCommand("PlcEquationApply");
+        kx::WriteString(parameters, "PlcEquation2", "event0=GpioIn1");
+        kx::Execute(parameters, "PlcEquationApply");
     }
 }
 

@@ -77,18 +77,18 @@ bool ResizePipelineBuffers(KxPipeline& pipeline, std::uint32_t bytes)
     const bool restart = pipeline.IsStarted();
     const std::uint32_t previous = pipeline.GetBufferSize();
     if (restart)
-        pipeline.Stop();
-    pipeline.SetBufferSize(bytes);
+        pipeline.Stop().Report("Pipeline stop for new buffers");
+    pipeline.SetBufferSize(bytes).Report("Pipeline buffer size");
     if (!restart)
         return true;
     try {
-        pipeline.Start();
+        pipeline.Start().Report("Pipeline start with new buffers");
         return true;
     } catch (const std::bad_alloc&) {
     }
-    pipeline.SetBufferSize(previous);
+    pipeline.SetBufferSize(previous).Report("Pipeline buffer size");
     try {
-        pipeline.Start();
+        pipeline.Start().Report("Pipeline start with the previous buffers");
     } catch (const std::bad_alloc&) {
         // Not even the old buffers fit any more: the pipeline stays stopped.
     }

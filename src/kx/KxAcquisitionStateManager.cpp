@@ -48,7 +48,7 @@ KxResult KxAcquisitionStateManager::Start()
     KxGenParameterArray* parameters = impl->device->GetParameters();
     // A camera with several sources starts the selected one.
     if (parameters->GetEnum("SourceSelector"))
-        parameters->SetEnumValue("SourceSelector", std::int64_t(impl->source));
+        parameters->SetEnumValue("SourceSelector", std::int64_t(impl->source)).Ignore();
     KxResult r = parameters->ExecuteCommand("AcquisitionStart");
     if (r.IsFailure())
         return r;

@@ -1,6 +1,7 @@
 #include "kx/KxDeviceImpl.h"
 
 #include "kx/KxEventDescription.h"
+#include "kx/KxOptionalFeatures.h"
 #include "sys/DebugOutput.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ KxDevice::Impl::Impl(std::shared_ptr<kx::DeviceCore> c)
         std::int64_t value = 0;
         if (name == "HeartbeatTimeout" && communication.GetIntegerValue("HeartbeatTimeout", value).IsOK() &&
             parameters.GetInteger("GevHeartbeatTimeout"))
-            parameters.SetIntegerValue("GevHeartbeatTimeout", value);
+            parameters.SetIntegerValue("GevHeartbeatTimeout", value).Ignore();
         // A new pace applies at once, not after the wait in progress.
         if (name == "ParameterPollInterval" || name == "LinkCheckInterval") {
             {
@@ -274,9 +275,8 @@ void KxDevice::Impl::ServiceLoop()
     Clock::time_point lastAttempt = Clock::now();
     Clock::time_point lastCheck = Clock::now();
     for (;;) {
-        std::int64_t pollMs = 50, checkMs = 1000;
-        communication.GetIntegerValue("ParameterPollInterval", pollMs).Ignore();
-        communication.GetIntegerValue("LinkCheckInterval", checkMs).Ignore();
+        const std::int64_t pollMs = kx::ReadInteger(communication, "ParameterPollInterval").value_or(50);
+        const std::int64_t checkMs = kx::ReadInteger(communication, "LinkCheckInterval").value_or(1000);
         // A lost link is retried at the fast pace, so that the recovery interval holds.
         const std::int64_t waitMs = pollFast || !core->IsAlive() ? std::min(pollMs, checkMs) : checkMs;
         bool lost = false;
@@ -305,10 +305,8 @@ void KxDevice::Impl::ServiceLoop()
             }
             continue;
         }
-        bool recovery = false;
-        communication.GetBooleanValue("LinkRecoveryEnabled", recovery).Ignore();
-        std::int64_t intervalMs = 1500;
-        communication.GetIntegerValue("LinkRecoveryInterval", intervalMs).Ignore();
+        const bool recovery = kx::ReadBoolean(communication, "LinkRecoveryEnabled").value_or(false);
+        const std::int64_t intervalMs = kx::ReadInteger(communication, "LinkRecoveryInterval").value_or(1500);
         if (!recovery || Clock::now() - lastAttempt < std::chrono::milliseconds(intervalMs))
             continue;
         lastAttempt = Clock::now();

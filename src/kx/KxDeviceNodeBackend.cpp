@@ -217,7 +217,8 @@ KxResult DeviceNodeBackend::Execute(const std::string& name)
 bool DeviceNodeBackend::IsReadable(const std::string& name)
 {
     bool readable = false;
-    Call(name, [&](ArvDevice*, GError**) {
+    // A device that cannot be reached now gives nothing to read or write.
+    const bool reached = Call(name, [&](ArvDevice*, GError**) {
         if (ArvGcFeatureNode* node = FeatureNode(name)) {
             GError* local = nullptr;
             const bool available = arv_gc_feature_node_is_available(node, &local);
@@ -226,14 +227,15 @@ bool DeviceNodeBackend::IsReadable(const std::string& name)
             readable = available && (mode == ARV_GC_ACCESS_MODE_RO || mode == ARV_GC_ACCESS_MODE_RW);
         }
         return KxResult::OK();
-    });
-    return readable;
+    }).IsOK();
+    return reached && readable;
 }
 
 bool DeviceNodeBackend::IsWritable(const std::string& name)
 {
     bool writable = false;
-    Call(name, [&](ArvDevice*, GError**) {
+    // A device that cannot be reached now gives nothing to read or write.
+    const bool reached = Call(name, [&](ArvDevice*, GError**) {
         if (ArvGcFeatureNode* node = FeatureNode(name)) {
             GError* local = nullptr;
             const bool available = arv_gc_feature_node_is_available(node, &local);
@@ -244,26 +246,26 @@ bool DeviceNodeBackend::IsWritable(const std::string& name)
             writable = available && !locked && (mode == ARV_GC_ACCESS_MODE_WO || mode == ARV_GC_ACCESS_MODE_RW);
         }
         return KxResult::OK();
-    });
-    return writable;
+    }).IsOK();
+    return reached && writable;
 }
 
 std::string DeviceNodeBackend::GetDisplayName(const std::string& name)
 {
     std::string text = name;
-    Call(name, [&](ArvDevice*, GError**) {
+    const bool reached = Call(name, [&](ArvDevice*, GError**) {
         if (ArvGcFeatureNode* node = FeatureNode(name))
             if (const char* t = arv_gc_feature_node_get_display_name(node))
                 text = t;
         return KxResult::OK();
-    });
-    return text;
+    }).IsOK();
+    return reached ? text : name;
 }
 
 std::string DeviceNodeBackend::GetToolTip(const std::string& name)
 {
     std::string text;
-    Call(name, [&](ArvDevice*, GError**) {
+    const bool reached = Call(name, [&](ArvDevice*, GError**) {
         if (ArvGcFeatureNode* node = FeatureNode(name)) {
             const char* t = arv_gc_feature_node_get_tooltip(node);
             if (!t)
@@ -272,8 +274,8 @@ std::string DeviceNodeBackend::GetToolTip(const std::string& name)
                 text = t;
         }
         return KxResult::OK();
-    });
-    return text;
+    }).IsOK();
+    return reached ? text : std::string();
 }
 
 } // namespace kx

@@ -130,15 +130,20 @@ struct KxGenBrowserWnd::Impl {
         KxGenParameter* node = NodeOf(item);
         if (!node || editing || node->GetType() == KxGenType::Command || !node->IsWritable())
             return;
-        editing = item;
+        // A value that cannot be read now is not edited; the status line says why.
         std::string current;
-        node->GetValueText(current);
+        if (const KxResult read = node->GetValueText(current); read.IsFailure()) {
+            Report(node, read);
+            return;
+        }
+        editing = item;
         if (node->GetType() == KxGenType::Enum || node->GetType() == KxGenType::Boolean) {
             auto* combo = new QComboBox(tree);
             combo->setObjectName("editor");
             if (node->GetType() == KxGenType::Enum) {
                 std::vector<std::pair<std::string, std::int64_t>> entries;
-                static_cast<KxGenEnum*>(node)->GetEntries(entries);
+                // Without its entries the list stays empty, and the status line says why.
+                Report(node, static_cast<KxGenEnum*>(node)->GetEntries(entries));
                 for (const auto& e : entries)
                     combo->addItem(Q(e.first));
             } else {

@@ -9,7 +9,7 @@ KxGenStateStack::~KxGenStateStack()
     if (!parameters)
         return;
     for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-        parameters->SetEnumValue(KxString(it->first), it->second);
+        parameters->SetEnumValue(KxString(it->first), it->second).Ignore();
 }
 
 namespace {

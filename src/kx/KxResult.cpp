@@ -1,5 +1,7 @@
 #include "kx/KxResult.h"
 
+#include "sys/DebugOutput.h"
+
 KxString KxResult::GetCodeString() const
 {
     if (!text.empty())
@@ -18,4 +20,10 @@ KxString KxResult::GetCodeString() const
     case InvalidFrame: return "Invalid frame";
     default: return KxString("Error " + std::to_string(code));
     }
+}
+
+void KxResult::Report(std::string_view what) const
+{
+    if (IsFailure())
+        sys::DebugOutput(std::string(what) + " failed: " + GetCodeString().GetUnicode());
 }

@@ -3,10 +3,11 @@
 #include "kx/KxString.h"
 
 #include <string>
+#include <string_view>
 
 // Outcome of a fallible camera-layer call. Code 0 is success; anything else is a failure whose
 // meaning the call documents (the device finder returns 1 for a selection that cannot be used).
-class KxResult {
+class [[nodiscard]] KxResult {
 public:
     enum Code : int {
         Ok = 0,
@@ -34,6 +35,9 @@ public:
     // Says at the call site that the outcome does not matter there: a feature write whose failure
     // changes nothing for the program (a missing or refused feature is simply skipped).
     void Ignore() const { }
+    // For a call whose failure the program goes on from but a developer wants to see: a failure
+    // is written to the debugger output as "<what> failed: <code string>"; success writes nothing.
+    void Report(std::string_view what) const;
 
 private:
     int code = Ok;

@@ -89,7 +89,7 @@ KxStreamPipeline::KxStreamPipeline(KxStream* stream) : impl(std::make_unique<Imp
 
 KxStreamPipeline::~KxStreamPipeline()
 {
-    Stop();
+    Stop().Report("Pipeline stop");
 }
 
 KxResult KxStreamPipeline::Start()

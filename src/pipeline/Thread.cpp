@@ -109,7 +109,7 @@ void Thread::Stop()
 {
     RequestStop();
     if (pipeline && pipeline->IsStarted())
-        pipeline->Stop();
+        pipeline->Stop().Report("Pipeline stop");
     // Called from the worker itself (say, from a per-frame step), it cannot wait for itself: the
     // request alone ends the loop. The owner's thread handle is not touched there.
     if (workerThread.load() == std::this_thread::get_id())
@@ -154,7 +154,8 @@ std::uint32_t Thread::Run()
             continue;
         }
         if (operation.IsFailure()) {
-            pipeline->ReleaseBuffer(frame); // a broken frame: no stamp, no count, requests stay pending
+            pipeline->ReleaseBuffer(frame).Report(
+                "Buffer release"); // a broken frame: no stamp, no count, requests stay pending
             continue;
         }
 
@@ -174,7 +175,7 @@ std::uint32_t Thread::Run()
         }
 
         ServeSaveRequests(*frame);
-        pipeline->ReleaseBuffer(frame);
+        pipeline->ReleaseBuffer(frame).Report("Buffer release");
     }
     return 0;
 }

@@ -78,7 +78,7 @@ public:
     // ---- Start and stop (the owner's thread) ----
     // Creates the worker thread running ThreadStart, one step above normal priority where the
     // system allows it. Set the base folder before. False when no thread could be created.
-    bool Start();
+    [[nodiscard]] bool Start();
     // Sets stopRequested, stops the pipeline if it is started (which ends a pending retrieval)
     // and waits for the worker to end. Never waits on the window thread, so the worker cannot
     // block it: the per-frame steps must only post to the window. Called on the worker itself

@@ -3,6 +3,7 @@
 #include "radiometry/RadiometricModel.h"
 
 #include "kx/KxGenParameterArray.h"
+#include "kx/KxOptionalFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,29 +13,12 @@
 
 namespace {
 
+using kx::ReadFloat;
+using kx::ReadInteger;
+
 bool AllFloats(const KxGenParameterArray& p, std::initializer_list<const char*> names)
 {
     return std::all_of(names.begin(), names.end(), [&](const char* n) { return p.GetFloat(n) != nullptr; });
-}
-
-std::optional<double> ReadFloat(const KxGenParameterArray& p, const char* name)
-{
-    double value = 0.0;
-    const KxGenFloat* node = p.GetFloat(name);
-    if (node == nullptr || !node->GetValue(value).IsOK()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::int64_t> ReadInteger(const KxGenParameterArray& p, const char* name)
-{
-    std::int64_t value = 0;
-    const KxGenInteger* node = p.GetInteger(name);
-    if (node == nullptr || !node->GetValue(value).IsOK()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // An integer feature stored in 32 bits keeps its low 32 bits.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 
 using namespace res;
@@ -24,6 +25,11 @@ struct EnablingCase {
     bool calibrate;    // 1116
     bool presentation; // 1118
 };
+
+void PrintTo(const EnablingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ControlEnablingTable : public ::testing::TestWithParam<EnablingCase> { };
 

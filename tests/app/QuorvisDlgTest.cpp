@@ -6,6 +6,7 @@
 #include "kx/KxMemoryParameterArray.h"
 #include "kx/KxPipeline.h"
 #include "pipeline/Thread.h"
+#include "support/QtWait.h"
 #include "win/MessageBox.h"
 
 #include <QCheckBox>
@@ -260,7 +261,7 @@ TEST_F(QuorvisDlgLayout, GrowingMovesTheLowerControlsAndGrowsTheDisplayThenResto
     size = dlg.size();
 
     dlg.resize(size + QSize(100, 50));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.lastClientRect.size() == size + QSize(100, 50); }, 5000));
+    ASSERT_TRUE(support::WaitForEvents([&] { return dlg.lastClientRect.size() == size + QSize(100, 50); }));
     const std::map<int, QRect> after = AllRects(dlg);
     int moved = 0;
     for (const auto& [id, rect] : before) {
@@ -278,7 +279,7 @@ TEST_F(QuorvisDlgLayout, GrowingMovesTheLowerControlsAndGrowsTheDisplayThenResto
     EXPECT_EQ(dlg.displayWnd.GetPosition(), dlg.GetItemRect(IdDisplayPlaceholder));
 
     dlg.resize(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.lastClientRect.size() == size; }, 5000));
+    ASSERT_TRUE(support::WaitForEvents([&] { return dlg.lastClientRect.size() == size; }));
     EXPECT_EQ(AllRects(dlg), before);
 }
 
@@ -391,19 +392,6 @@ void Configure(TestDlg& dlg, int family, IrFormat format, int width = 320, int h
     dlg.imageWidth = width;
     dlg.imageHeight = height;
     dlg.pixelFormat = static_cast<std::int32_t>(connection::kPixelFormatMono16);
-}
-
-// Runs the window thread's events until `done` holds; false after a generous deadline.
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A new worker starts with the bounds of signal output whatever the camera sends; the window gives
@@ -618,7 +606,7 @@ TEST(QuorvisDlgWorker, StoppingTheWorkerFromItsOwnStepIsPostedToTheWindowThread)
         }
     };
     ASSERT_TRUE(dlg.StartAcquisitionThread());
-    ASSERT_TRUE(WaitFor([&] { return dlg.acquisitionThread == nullptr; }));
+    ASSERT_TRUE(support::WaitForEvents([&] { return dlg.acquisitionThread == nullptr; }));
     EXPECT_TRUE(returned);
     EXPECT_FALSE(pipe->IsStarted());
     dlg.TearDownConnection();

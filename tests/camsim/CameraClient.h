@@ -5,6 +5,9 @@
 
 #include <arv.h>
 
+#include "support/Wait.h"
+
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -174,8 +177,8 @@ public:
     // The next complete frame, or none within the time-out.
     std::optional<Frame> Grab(int timeoutMs = 3000)
     {
-        const gint64 deadline = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
-        while (g_get_monotonic_time() < deadline) {
+        const ::support::Deadline deadline{std::chrono::milliseconds(timeoutMs)};
+        while (!deadline.Passed()) {
             ArvBuffer* b = arv_stream_timeout_pop_buffer(stream_, 200000);
             if (!b)
                 continue;

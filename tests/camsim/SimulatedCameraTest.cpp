@@ -6,6 +6,7 @@
 #include "camsim/Calibration.h"
 #include "camsim/SignalModel.h"
 #include "camsim/SimulatedCamera.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,15 @@
 namespace camsim::test {
 namespace {
 
+using ::support::WaitFor;
+
 constexpr const char* kSubstring[] = {"QV31Z", "QL27", "QNRZ", "QP9W"};
 
 // Starts the camera, waiting while another program on this machine holds GVCP port 3956 of
 // 127.0.0.1 (the test lock only orders the tests of one CTest run).
 bool StartWhenPortFree(SimulatedCamera& camera)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!camera.Start()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return WaitFor([&] { return camera.Start(); }, std::chrono::seconds(60), std::chrono::milliseconds(200));
 }
 
 uint32_t U32(const uint8_t* p)
@@ -493,14 +479,12 @@ TEST_P(CamsimFamily, StillSceneReadsBackAsSetInEveryPixelFormat)
         }
         // The camera takes the features up within a poll: wait until its rendering has followed.
         const bool eightBits = std::string(m.pixelFormat) == "Mono8";
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const uint32_t centre = camera_->ExpectedRawValue(rows / 2, w / 2).value_or(0);
-                if (m.linearFeature)
-                    return centre == uint32_t(std::lround(350.0 / m.kelvinPerCount));
-                return eightBits ? centre <= 255 : centre > 255;
-            },
-            2000));
+        ASSERT_TRUE(WaitFor([&] {
+            const uint32_t centre = camera_->ExpectedRawValue(rows / 2, w / 2).value_or(0);
+            if (m.linearFeature)
+                return centre == uint32_t(std::lround(350.0 / m.kelvinPerCount));
+            return eightBits ? centre <= 255 : centre > 255;
+        }));
         ASSERT_TRUE(client_.StartStream());
         const auto frame = client_.Grab();
         ASSERT_TRUE(frame);
@@ -586,12 +570,10 @@ TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayV
         ASSERT_TRUE(client_.WriteRegister(0x100, 65536));
     }
     ASSERT_TRUE(client_.WriteRegister(0x128, 0xDEADBEEF));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return client_.ReadRegister(0x100) == uint32_t(w) && client_.ReadRegister(0x104) == uint32_t(h) &&
-                client_.ReadRegister(0x128) == uint32_t(format);
-        },
-        2000));
+    EXPECT_TRUE(WaitFor([&] {
+        return client_.ReadRegister(0x100) == uint32_t(w) && client_.ReadRegister(0x104) == uint32_t(h) &&
+            client_.ReadRegister(0x128) == uint32_t(format);
+    }));
     EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20)) << "family " << family;
     EXPECT_TRUE(camera_->IsRunning());
 }
@@ -794,7 +776,7 @@ TEST_F(CamsimCamera, CalibrationCasesListLimitsAndSwitchConstants)
 
     const double r0 = *client_.Float("R");
     ASSERT_TRUE(client_.SetInteger("CurrentCase", 2));
-    EXPECT_TRUE(WaitFor([&] { return client_.Float("R") != r0; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Float("R") != r0; }));
     EXPECT_EQ(client_.Float("R"), kCases[2].R);
     EXPECT_EQ(client_.Integer("J0"), kCases[2].J0);
 
@@ -808,7 +790,7 @@ TEST_F(CamsimCamera, CalibrationCasesListLimitsAndSwitchConstants)
 
     // The disabled case is refused: the camera stays on case 2.
     ASSERT_TRUE(client_.SetInteger("CurrentCase", 1));
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("CurrentCase") == 2; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("CurrentCase") == 2; }));
     EXPECT_EQ(client_.Float("R"), kCases[2].R);
 }
 
@@ -820,18 +802,18 @@ TEST_F(CamsimCamera, GainModeChangesConstantsAfterADelayAndOffsetFollowsOInt)
     ASSERT_TRUE(client_.SetInteger("SensorGainMode", 1));
     // Not at once: the camera takes a moment to load the low-gain constants.
     EXPECT_EQ(client_.Integer("R"), kHighGain.R);
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kLowGain.R; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kLowGain.R; }));
     EXPECT_EQ(client_.Float("B"), kLowGain.B);
     EXPECT_EQ(client_.Float("O"), double(kLowGain.offset));
 
     ASSERT_TRUE(client_.SetInteger("OInt", -12));
-    EXPECT_TRUE(WaitFor([&] { return client_.Float("O") == -12.0; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Float("O") == -12.0; }));
     // Each gain mode keeps its own offset.
     ASSERT_TRUE(client_.SetInteger("SensorGainMode", 2));
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kHighGain.R; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kHighGain.R; }));
     EXPECT_EQ(client_.Integer("OInt"), kHighGain.offset);
     ASSERT_TRUE(client_.SetInteger("SensorGainMode", 1));
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kLowGain.R; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("R") == kLowGain.R; }));
     EXPECT_EQ(client_.Integer("OInt"), -12);
 }
 
@@ -848,16 +830,14 @@ TEST_F(CamsimCamera, PortsSelectInputsAndOutputsIndependently)
     EXPECT_EQ(client_.Integer("CurrentIOState"), 1);
     EXPECT_FALSE(client_.SetInteger("CurrentPort", 4));
 
-    // Inputs on ports 0 and 1 follow the trigger signals (5 Hz): both levels within half a second.
+    // Inputs on ports 0 and 1 follow the trigger signals (5 Hz): both levels are seen.
     for (int port : {0, 1}) {
         std::set<int64_t> seen;
-        WaitFor(
-            [&] {
-                client_.SetInteger("CurrentPort", port);
-                seen.insert(client_.Integer("CurrentIOState").value_or(-1));
-                return seen.size() >= 2;
-            },
-            600);
+        EXPECT_TRUE(WaitFor([&] {
+            client_.SetInteger("CurrentPort", port);
+            seen.insert(client_.Integer("CurrentIOState").value_or(-1));
+            return seen.size() >= 2;
+        }));
         EXPECT_EQ(seen, (std::set<int64_t>{0, 1})) << "port " << port;
     }
 }
@@ -880,7 +860,7 @@ TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
         SCOPED_TRACE(c.counter);
         ASSERT_TRUE(Serve(c.family, 10.0, false));
         EXPECT_EQ(client_.ReadRegister(0x0900), 0u) << "no message channel";
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250)); // no event may be counted meanwhile
         EXPECT_EQ(client_.Integer(c.counter), 0) << "counts before the event is programmed";
         for (const auto& [feature, value] : c.program)
             ASSERT_TRUE(client_.SetString(feature, value)) << feature;
@@ -889,12 +869,10 @@ TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
             ASSERT_TRUE(client_.Execute("PlcEquationApply"));
         }
         std::set<int64_t> values;
-        WaitFor(
-            [&] {
-                values.insert(client_.Integer(c.counter).value_or(0));
-                return values.size() >= 3;
-            },
-            1000);
+        EXPECT_TRUE(WaitFor([&] {
+            values.insert(client_.Integer(c.counter).value_or(0));
+            return values.size() >= 3;
+        }));
         EXPECT_GE(values.size(), 3u) << "the counter changes with each event";
         if (c.family == 3) {
             for (int64_t v : values) {
@@ -1019,7 +997,7 @@ TEST_F(CamsimCamera, SendsEventsOnTheMessageChannelUntilAcknowledged)
     EXPECT_EQ(counts.sentPerInput[1], 1u);
     EXPECT_EQ(counts.retransmissions, 2u);
     EXPECT_EQ(counts.waiting, 0u);
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("SimulatorEventsSent") == 4; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("SimulatorEventsSent") == 4; }, std::chrono::milliseconds(1000)));
 
     // Closed by the client: events are lost again.
     ASSERT_TRUE(client_.WriteRegister(0x0B00, 0));
@@ -1057,7 +1035,7 @@ TEST_F(CamsimCamera, FlipValueSendsTheImageRotated)
     };
     EXPECT_LT(topMinusBottom(), -20);
     ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
-    EXPECT_TRUE(WaitFor([&] { return topMinusBottom() > 20; }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return topMinusBottom() > 20; }));
 }
 
 TEST_F(CamsimCamera, ReportsWhatTestsSetBeyondItsDescriptionAndStreamsOn)
@@ -1106,8 +1084,7 @@ TEST_F(CamsimCamera, SceneChangesWhileStreamingAndFollowsTheFlip)
     ASSERT_TRUE(client_.SetInteger("FlipValue", 1));
     // Sent rotated by 180 degrees: the rectangle's top-left pixel arrives at the bottom right.
     const int row = rows - 1 - 20, column = w - 1 - 10;
-    ASSERT_TRUE(
-        WaitFor([&] { return std::abs(camera_->ExpectedKelvin(row, column).value_or(0) - 320.0) < 0.005; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return std::abs(camera_->ExpectedKelvin(row, column).value_or(0) - 320.0) < 0.005; }));
     EXPECT_NEAR(camera_->ExpectedKelvin(20, 10).value_or(0), 300.0, 0.005);
     ASSERT_TRUE(client_.StartStream());
     const auto frame = client_.Grab();
@@ -1138,12 +1115,12 @@ TEST_F(CamsimCamera, FocusAndNucCommandsAct)
     const int64_t position = *client_.Integer("FocusPosition");
     ASSERT_TRUE(client_.SetInteger("FocusSpeed", 50));
     ASSERT_TRUE(client_.SetInteger("FocusDirection", 1));
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("FocusPosition") > position; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("FocusPosition") > position; }));
     ASSERT_TRUE(client_.SetInteger("FocusDirection", 0));
     ASSERT_TRUE(client_.Execute("AutoFocus"));
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("FocusPosition") == 2500; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("FocusPosition") == 2500; }));
     ASSERT_TRUE(client_.Execute("NUCAction"));
-    EXPECT_TRUE(WaitFor([&] { return client_.Integer("NUCCount") == 1; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return client_.Integer("NUCCount") == 1; }));
 }
 
 TEST_F(CamsimCamera, StreamsAfterPacketSizeNegotiation)
@@ -1156,7 +1133,7 @@ TEST_F(CamsimCamera, StreamsAfterPacketSizeNegotiation)
     const auto packet = client_.Integer("GevSCPSPacketSize");
     ASSERT_TRUE(packet);
     EXPECT_GE(*packet, 576);
-    EXPECT_TRUE(WaitFor([&] { return client_.Boolean("GevSCPSFireTestPacket") == false; }, 500));
+    EXPECT_TRUE(WaitFor([&] { return client_.Boolean("GevSCPSFireTestPacket") == false; }));
     ASSERT_TRUE(client_.StartStream());
     const auto frame = client_.Grab();
     ASSERT_TRUE(frame);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
         map.AddString("DeviceManufacturerInfo", manufacturerInfo);
         map.SetWriteObserver([this](const std::string& name) {
             std::string text;
-            map.Get(KxString(name))->GetValueText(text);
+            EXPECT_TRUE(map.Get(KxString(name))->GetValueText(text).IsOK()) << name;
             log.push_back(name + "=" + text);
         });
     }
@@ -77,6 +78,11 @@ struct GeometryCase {
     Log writes;
     CameraSetup expected;
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FamilyGeometry : public testing::TestWithParam<GeometryCase> { };
 
@@ -247,6 +253,11 @@ struct ListCase {
     bool presentationEnabled;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class FamilyLists : public testing::TestWithParam<ListCase> { };
 
 TEST_P(FamilyLists, FrameRateFormatAndPresentation)
@@ -310,6 +321,11 @@ struct FamilyTwoCase {
     ListContent rates;
     bool rateSelectable;
 };
+
+void PrintTo(const FamilyTwoCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FamilyTwoLists : public testing::TestWithParam<FamilyTwoCase> { };
 
@@ -601,7 +617,7 @@ struct CaseCamera {
             if (name != "QueryCase")
                 return;
             std::int64_t i = 0;
-            map.GetIntegerValue("QueryCase", i);
+            ASSERT_TRUE(map.GetIntegerValue("QueryCase", i).IsOK());
             const Case& c = this->cases[static_cast<std::size_t>(i)];
             map.ChangeFloat("QueryCaseLowLimit", c.low);
             map.ChangeFloat("QueryCaseHighLimit", c.high);

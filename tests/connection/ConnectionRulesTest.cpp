@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -34,6 +35,11 @@ struct FamilyCase {
     const char* text;
     std::optional<int> family;
 };
+
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << "'" << c.text << "'";
+}
 
 class FamilyRecognition : public testing::TestWithParam<FamilyCase> { };
 
@@ -88,6 +94,11 @@ struct RateCase {
     int entry;
     const char* text; // of the selected entry, when there is one
 };
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << "family " << c.family << " value " << c.value;
+}
 
 class FrameRateSelection : public testing::TestWithParam<RateCase> { };
 

@@ -11,14 +11,14 @@
 #include "kx/KxPipeline.h"
 #include "kx/KxStreamGEV.h"
 #include "pipeline/Thread.h"
+#include "support/QtWait.h"
 #include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -34,51 +34,25 @@ using namespace res;
 
 namespace {
 
+// The program's message boxes (the QApplication comes from the test support): no modal box may
+// block a test; every request is recorded instead.
 class QtEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_e2e_connection";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-        // No modal box may block a test; every request is counted instead.
         win::SetMessageBoxHandler([](const win::MessageBoxRequest& request) {
             messages.push_back(request.text.toStdString());
             return int(win::IdOk);
         });
     }
-    void TearDown() override
-    {
-        win::SetMessageBoxHandler({});
-        app.reset();
-    }
+    void TearDown() override { win::SetMessageBoxHandler({}); }
     static inline std::vector<std::string> messages;
-
-private:
-    std::unique_ptr<QApplication> app;
 };
 
 testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// Runs the window thread's events until `done` holds or `timeoutMs` passed.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Pump(int ms)
-{
-    WaitFor([] { return false; }, ms);
-}
+using namespace std::chrono_literals;
+using support::WaitForEvents;
 
 std::string Text(const QuorvisDlg& dlg, int id)
 {
@@ -93,18 +67,10 @@ std::vector<std::string> Entries(const QuorvisDlg& dlg, int id)
     return texts;
 }
 
-std::vector<std::string> Texts(const std::vector<connection::ListEntry>& entries)
-{
-    std::vector<std::string> texts;
-    for (const auto& e : entries)
-        texts.push_back(e.text);
-    return texts;
-}
-
 std::string EnumText(QuorvisDlg& dlg, const char* feature)
 {
     KxString text;
-    dlg.device->GetParameters()->GetEnumValue(feature, text);
+    EXPECT_TRUE(dlg.device->GetParameters()->GetEnumValue(feature, text).IsOK()) << feature;
     return text.GetUnicode();
 }
 
@@ -115,16 +81,16 @@ std::string StreamStatistics(QuorvisDlg& dlg)
         return "no stream";
     for (const char* name :
         {"GevSCPHostPort", "GevSCDA", "TLParamsLocked", "GevSCPSPacketSize", "GevHeartbeatTimeout"}) {
-        std::int64_t v = -1;
-        dlg.device->GetParameters()->GetIntegerValue(name, v);
-        text += std::string(name) + "=" + std::to_string(v) + " ";
+        std::int64_t v = 0;
+        const bool read = dlg.device->GetParameters()->GetIntegerValue(name, v).IsOK();
+        text += std::string(name) + "=" + (read ? std::to_string(v) : "?") + " ";
     }
     if (auto* gev = dynamic_cast<KxStreamGEV*>(dlg.stream))
         text += "local=" + gev->GetLocalIPAddress().GetUnicode() + ":" + std::to_string(gev->GetLocalPort()) + " ";
     for (const char* name : {"FramesCompleted", "FramesFailed", "FramesUnderrun", "PacketsMissing"}) {
-        std::int64_t v = -1;
-        dlg.stream->GetParameters()->GetIntegerValue(name, v);
-        text += std::string(name) + "=" + std::to_string(v) + " ";
+        std::int64_t v = 0;
+        const bool read = dlg.stream->GetParameters()->GetIntegerValue(name, v).IsOK();
+        text += std::string(name) + "=" + (read ? std::to_string(v) : "?") + " ";
     }
     return text;
 }
@@ -168,7 +134,7 @@ public:
     void Play()
     {
         dlg->DispatchCommand(IdPlay);
-        ASSERT_TRUE(WaitFor([&] { return Frames(*dlg) >= 5; }, 15000))
+        ASSERT_TRUE(WaitForEvents([&] { return Frames(*dlg) >= 5; }))
             << "frames: " << Frames(*dlg) << " " << StreamStatistics(*dlg);
     }
 
@@ -176,19 +142,92 @@ public:
     std::unique_ptr<QuorvisDlg> dlg;
 };
 
-struct FamilyGeometry {
-    int width, height, rows;
+// What a connection shows and writes, per family, with the simulated camera as it starts.
+struct FamilyExpectation {
+    int width, height; // the geometry written at connect (0: the camera's own is kept)
+    int rows;          // image rows shown (0: every row)
     std::int64_t pixelFormat;
+    bool addresses; // IP and MAC address read from the camera
+    std::vector<std::string> frameRates;
+    std::string frameRate; // selected: the camera's rate
+    std::vector<std::string> pixelFormats;
+    std::vector<std::string> ranges; // the camera's enabled calibration cases, or family 2's gain modes
+    std::string range;               // selected: the current case or gain mode
+    int enabled;                     // a control that the family's lists enable
+    // Event programming: enumerations set, as text; "LineDebounceFactor" 65535; "PlcEquation2".
+    std::vector<std::pair<const char*, const char*>> events = {};
+    bool debounced = false;
+    const char* equation = nullptr;
 };
-const FamilyGeometry kGeometry[] = {{320, 246, 240, 0x01100007}, {640, 483, 480, 0x01100007},
-    {0, 0, 0, 0x01100025}, // family 2: the camera's own size
-    {1024, 770, 768, 0x01100007}};
+
+const std::vector<std::string> kStandardFormats{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"};
+const std::vector<std::string> kCalibrationCases{"-20 - 120 C", "0 - 350 C"};
+
+const FamilyExpectation kFamilies[] = {
+    {.width = 320,
+        .height = 246,
+        .rows = 240,
+        .pixelFormat = 0x01100007,
+        .addresses = true,
+        .frameRates = {"60.0  Hz", "30.0  Hz", "15.0  Hz", "9.0   Hz", "7.5   Hz", "3.75  Hz"},
+        .frameRate = "60.0  Hz",
+        .pixelFormats = kStandardFormats,
+        .ranges = kCalibrationCases,
+        .range = "-20 - 120 C",
+        .enabled = IdFrameRate},
+    {.width = 640,
+        .height = 483,
+        .rows = 480,
+        .pixelFormat = 0x01100007,
+        .addresses = true,
+        .frameRates = {"50.0  Hz", "25.0  Hz", "12.5  Hz", "6.25  Hz", "3.125 Hz"},
+        .frameRate = "50.0  Hz",
+        .pixelFormats = kStandardFormats,
+        .ranges = kCalibrationCases,
+        .range = "-20 - 120 C",
+        .enabled = IdFrameRate},
+    {.width = 0,
+        .height = 0,
+        .rows = 0,
+        .pixelFormat = 0x01100025,
+        .addresses = true,
+        .frameRates = {"60.0  Hz", "30.0  Hz"},
+        .frameRate = "30.0  Hz",
+        .pixelFormats = {"Signal", "Temp. linear"},
+        .ranges = {"High Gain", "Low Gain"},
+        .range = "High Gain",
+        .enabled = IdLog,
+        .events = {{"PLC_Q7_Variable0", "PLC_I0"}, {"PLC_Q7_Operator2", "Or"}, {"PLC_Q7_Variable3", "Zero"},
+            {"EventSelector", "PLC_Interrupt_FIFO0_Q7"}, {"EventNotification", "GigEVisionEvent"}},
+        .debounced = true},
+    {.width = 1024,
+        .height = 770,
+        .rows = 768,
+        .pixelFormat = 0x01100007,
+        .addresses = false,
+        .frameRates = {"30.0  Hz", "120.0  Hz", "240.0  Hz"},
+        .frameRate = "30.0  Hz",
+        .pixelFormats = kStandardFormats,
+        .ranges = kCalibrationCases,
+        .range = "-20 - 120 C",
+        .enabled = IdFrameRate,
+        .events = {{"EventSelector", "PlcEventQueue0"}, {"EventNotification", "On"}, {"LineSelector", "GpioIn1"}},
+        .debounced = true,
+        .equation = "event0=GpioIn1"},
+};
+
+std::string Selected(const QuorvisDlg& dlg, int id)
+{
+    const int selection = dlg.ComboGetCurSel(id);
+    return selection < 0 ? "(none)" : dlg.ComboGetItemText(id, selection).toStdString();
+}
 
 class FamilyE2E : public testing::TestWithParam<int> { };
 
 TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
 {
     const int family = GetParam();
+    const FamilyExpectation& e = kFamilies[family];
     WindowWithCamera w(family);
     ASSERT_TRUE(w.camera->Start());
     QuorvisDlg& dlg = *w.dlg;
@@ -200,77 +239,47 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     EXPECT_TRUE(dlg.IsItemEnabled(IdDisconnect));
     EXPECT_TRUE(dlg.IsItemEnabled(IdPlay));
     EXPECT_EQ(dlg.cameraFamily, family);
-    const int width = family == 2 ? w.camera->SensorWidth() : kGeometry[family].width;
-    const int height = family == 2 ? w.camera->SensorHeight() : kGeometry[family].height;
+    const int width = e.width ? e.width : w.camera->SensorWidth();
+    const int height = e.height ? e.height : w.camera->SensorHeight();
     EXPECT_EQ(w.camera->GetInteger("Width"), width);
     EXPECT_EQ(w.camera->GetInteger("Height"), height);
-    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[family].pixelFormat);
+    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), e.pixelFormat);
     EXPECT_EQ(dlg.imageWidth, width);
     EXPECT_EQ(dlg.imageHeight, height);
-    EXPECT_EQ(dlg.pixelFormat, kGeometry[family].pixelFormat);
+    EXPECT_EQ(dlg.pixelFormat, e.pixelFormat);
 
     // Identity fields.
     EXPECT_EQ(Text(dlg, IdManufacturer), w.camera->VendorName());
     EXPECT_EQ(Text(dlg, IdModel), w.camera->ModelName());
     EXPECT_EQ(Text(dlg, IdDeviceName), w.camera->UserId());
-    if (family == 3) {
-        EXPECT_EQ(Text(dlg, IdIpAddress), "");
-        EXPECT_EQ(Text(dlg, IdMacAddress), "");
-    } else {
-        EXPECT_EQ(Text(dlg, IdIpAddress), "127.0.0.1");
-        const auto mac = w.camera->GetInteger("GevMACAddress");
-        ASSERT_TRUE(mac.has_value());
-        EXPECT_EQ(Text(dlg, IdMacAddress), connection::FormatMacAddress(*mac));
-        EXPECT_EQ(Text(dlg, IdMacAddress).size(), 17u);
-    }
+    EXPECT_EQ(Text(dlg, IdIpAddress), e.addresses ? "127.0.0.1" : "");
+    const auto mac = w.camera->GetInteger("GevMACAddress");
+    ASSERT_TRUE(mac.has_value() || !e.addresses);
+    EXPECT_EQ(Text(dlg, IdMacAddress), e.addresses ? connection::FormatMacAddress(*mac) : "");
+    EXPECT_EQ(Text(dlg, IdMacAddress).size(), e.addresses ? 17u : 0u);
 
     // Lists and their selections.
-    if (family != 2) {
-        EXPECT_EQ(Entries(dlg, IdFrameRate), Texts(connection::FrameRateEntries(family)));
-        const auto rate = w.camera->GetInteger("IRFrameRate");
-        ASSERT_TRUE(rate.has_value());
-        EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), connection::FrameRateSelection(family, *rate));
-        EXPECT_EQ(Entries(dlg, IdPixelFormat),
-            (std::vector<std::string>{"Signal", "Temp. linear 0.1K", "Temp. linear 0.01K"}));
-        EXPECT_EQ(dlg.ComboGetCurSel(IdPixelFormat), 0);
-        EXPECT_EQ(
-            Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
-        // The camera's calibration cases, the current one selected.
-        ASSERT_GT(dlg.ComboGetCount(IdTemperatureRange), 0);
-        const int range = dlg.ComboGetCurSel(IdTemperatureRange);
-        ASSERT_GE(range, 0);
-        EXPECT_EQ(dlg.ComboGetItemData(IdTemperatureRange, range), w.camera->GetInteger("CurrentCase"));
-        EXPECT_TRUE(dlg.IsItemEnabled(IdFrameRate));
-    } else {
-        // The camera reports a 60 Hz sensor: both rates, the current video standard selected.
-        EXPECT_EQ(Entries(dlg, IdFrameRate), (std::vector<std::string>{"60.0  Hz", "30.0  Hz"}));
-        EXPECT_EQ(dlg.ComboGetCurSel(IdFrameRate), w.camera->GetInteger("SensorVideoStandard") == 4 ? 0 : 1);
-        EXPECT_EQ(Entries(dlg, IdPixelFormat), (std::vector<std::string>{"Signal", "Temp. linear"}));
-        EXPECT_EQ(
-            Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
-        EXPECT_EQ(Entries(dlg, IdTemperatureRange), (std::vector<std::string>{"High Gain", "Low Gain"}));
-        EXPECT_EQ(dlg.ComboGetCurSel(IdTemperatureRange), w.camera->GetInteger("SensorGainMode") == 1 ? 1 : 0);
-        EXPECT_TRUE(dlg.IsItemEnabled(IdLog));
-    }
-    EXPECT_EQ(dlg.ComboGetCurSel(IdPresentation), 0);
+    EXPECT_EQ(Entries(dlg, IdFrameRate), e.frameRates);
+    EXPECT_EQ(Selected(dlg, IdFrameRate), e.frameRate);
+    EXPECT_EQ(Entries(dlg, IdPixelFormat), e.pixelFormats);
+    EXPECT_EQ(Selected(dlg, IdPixelFormat), "Signal");
+    EXPECT_EQ(Entries(dlg, IdPresentation), (std::vector<std::string>{"Signal", "Celsius", "Fahrenheit", "Kelvin"}));
+    EXPECT_EQ(Selected(dlg, IdPresentation), "Signal");
+    EXPECT_EQ(Entries(dlg, IdTemperatureRange), e.ranges);
+    EXPECT_EQ(Selected(dlg, IdTemperatureRange), e.range);
+    EXPECT_TRUE(dlg.IsItemEnabled(e.enabled));
     EXPECT_TRUE(dlg.radiometricModel.RadiometryAvailable());
 
     // Event programming.
-    if (family == 2) {
-        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Variable0"), "PLC_I0");
-        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Operator2"), "Or");
-        EXPECT_EQ(EnumText(dlg, "PLC_Q7_Variable3"), "Zero");
-        EXPECT_EQ(EnumText(dlg, "EventSelector"), "PLC_Interrupt_FIFO0_Q7");
-        EXPECT_EQ(EnumText(dlg, "EventNotification"), "GigEVisionEvent");
+    for (const auto& [feature, text] : e.events)
+        EXPECT_EQ(EnumText(dlg, feature), text) << feature;
+    if (e.debounced) {
         EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
-    } else if (family == 3) {
-        EXPECT_EQ(EnumText(dlg, "EventSelector"), "PlcEventQueue0");
-        EXPECT_EQ(EnumText(dlg, "EventNotification"), "On");
-        EXPECT_EQ(EnumText(dlg, "LineSelector"), "GpioIn1");
-        EXPECT_EQ(w.camera->GetInteger("LineDebounceFactor"), 65535);
+    }
+    if (e.equation) {
         KxString equation;
-        dlg.device->GetParameters()->GetStringValue("PlcEquation2", equation);
-        EXPECT_EQ(equation.GetUnicode(), "event0=GpioIn1");
+        EXPECT_TRUE(dlg.device->GetParameters()->GetStringValue("PlcEquation2", equation).IsOK());
+        EXPECT_EQ(equation.GetUnicode(), e.equation);
     }
 
     // The status timer, the worker and the started pipeline; the camera is not sending yet.
@@ -280,7 +289,7 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     EXPECT_TRUE(dlg.pipeline->IsStarted());
     EXPECT_EQ(dlg.pipeline->GetBufferCount(), 8u);
     EXPECT_EQ(dlg.pipeline->GetBufferSize(), std::uint32_t(width * height * 2));
-    Pump(300);
+    QTest::qWait(300); // nothing may arrive meanwhile
     EXPECT_EQ(Frames(dlg), 0);
 
     // Play: frames are counted and rendered.
@@ -289,10 +298,10 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 1);
     EXPECT_TRUE(dlg.IsItemEnabled(IdSaveBmp));
     EXPECT_TRUE(dlg.IsItemEnabled(IdPalette));
-    ASSERT_TRUE(WaitFor([&] { return !dlg.displayWnd.GetLastImage().isNull(); }, 5000));
+    ASSERT_TRUE(WaitForEvents([&] { return !dlg.displayWnd.GetLastImage().isNull(); }));
     const QImage shown = dlg.displayWnd.GetLastImage();
     EXPECT_EQ(shown.width(), width);
-    EXPECT_EQ(shown.height(), family == 2 ? height : kGeometry[family].rows);
+    EXPECT_EQ(shown.height(), e.rows ? e.rows : height);
     std::set<QRgb> colours;
     for (int y = 0; y < shown.height(); y += 7)
         for (int x = 0; x < shown.width(); x += 7)
@@ -308,26 +317,25 @@ TEST_P(FamilyE2E, ConnectPlayStopDisconnect)
     ASSERT_NE(palette, nullptr);
     palette->setCurrentIndex(1);
     emit palette->activated(1);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const QImage img = dlg.displayWnd.GetLastImage();
-            for (int y = 0; y < img.height(); y += 5)
-                for (int x = 0; x < img.width(); x += 5)
-                    if (isIronOrange(img.pixel(x, y)))
-                        return true;
-            return false;
-        },
-        5000));
+    EXPECT_TRUE(WaitForEvents([&] {
+        const QImage img = dlg.displayWnd.GetLastImage();
+        for (int y = 0; y < img.height(); y += 5)
+            for (int x = 0; x < img.width(); x += 5)
+                if (isIronOrange(img.pixel(x, y)))
+                    return true;
+        return false;
+    }));
 
-    // Stop: the camera stops sending, the worker keeps running.
+    // Stop: the camera stops sending, the worker keeps running. What the pipeline's buffers still
+    // held, and a frame on its way, may yet be counted; a camera still sending would add a
+    // second's worth (30 to 60 frames).
     dlg.DispatchCommand(IdStop);
     EXPECT_EQ(dlg.acquisitionRunning, 0);
     EXPECT_EQ(w.camera->GetInteger("TLParamsLocked"), 0);
     EXPECT_FALSE(dlg.IsItemEnabled(IdSaveBmp));
-    Pump(500);
     const int stopped = Frames(dlg);
-    Pump(1000);
-    EXPECT_EQ(Frames(dlg), stopped);
+    QTest::qWait(1000); // nothing more may arrive meanwhile
+    EXPECT_LE(Frames(dlg) - stopped, int(dlg.pipeline->GetBufferCount()) + 1);
     EXPECT_NE(dlg.acquisitionThread, nullptr);
 
     // Disconnect.
@@ -357,7 +365,7 @@ TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
     const std::string ip = Text(dlg, IdIpAddress);
 
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     // Waiting: the stream is closed and the worker gone; device and identity stay.
     EXPECT_EQ(dlg.acquisitionThread, nullptr);
     ASSERT_NE(dlg.stream, nullptr);
@@ -369,19 +377,19 @@ TEST_P(FamilyE2E, LinkLossWithRecoveryAcquiresAgain)
     if (GetParam() == 0) {
         // A second loss while waiting finds the stream closed and changes nothing.
         dlg.PostMessage(MSG_LINK_LOST);
-        Pump(300);
+        QCoreApplication::sendPostedEvents(&dlg, QEvent::MetaCall); // handled now
         EXPECT_EQ(Text(dlg, IdStatusLine), "Connection to device lost...");
         EXPECT_EQ(dlg.acquisitionThread, nullptr);
         EXPECT_NE(dlg.device, nullptr);
     }
 
     ASSERT_TRUE(w.camera->Start());
-    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    ASSERT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 5; }, 40s)) << "status: " << Text(dlg, IdStatusLine);
     // The loss message is gone: the line is empty, or the status tick shows the statistics.
     const std::string status = Text(dlg, IdStatusLine);
     EXPECT_TRUE(status.empty() || status.rfind("Stream: ", 0) == 0) << status;
     EXPECT_TRUE(dlg.stream->IsOpen());
-    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kGeometry[GetParam()].pixelFormat);
+    EXPECT_EQ(w.camera->GetInteger("PixelFormat"), kFamilies[GetParam()].pixelFormat);
     EXPECT_EQ(Text(dlg, IdIpAddress), GetParam() == 3 ? "127.0.0.1" : ip);
 
     dlg.DispatchCommand(IdDisconnect);
@@ -399,7 +407,7 @@ TEST_P(FamilyE2E, LinkLossWithoutRecoveryEndsDisconnected)
     w.Play();
 
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return dlg.device == nullptr; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return dlg.device == nullptr; }, 30s));
     EXPECT_EQ(Text(dlg, IdStatusLine), "");
     EXPECT_EQ(dlg.acquisitionThread, nullptr);
     EXPECT_EQ(dlg.stream, nullptr);
@@ -458,8 +466,7 @@ TEST(Selection, CancelChangesNothingAndAChosenCameraConnects)
             return;
         }
         // Discovery may still be under way when the finder shows.
-        for (int attempt = 0; attempt < 100 && list->topLevelItemCount() == 0; ++attempt)
-            Pump(50);
+        WaitForEvents([&] { return list->topLevelItemCount() > 0; });
         for (int i = 0; i < list->topLevelItemCount() && listed == 0; ++i) {
             QTreeWidgetItem* item = list->topLevelItem(i);
             for (int column = 0; column < item->columnCount() && listed == 0; ++column) {
@@ -489,7 +496,8 @@ public:
     void OnParameterChanged(KxGenParameter* parameter) override
     {
         std::string value;
-        parameter->GetValueText(value);
+        if (parameter->GetValueText(value).IsFailure())
+            value = "(unreadable)";
         std::lock_guard lock(mutex);
         writes.push_back(value + (dlg.sizeUpdatesSuppressed ? " suppressed" : ""));
     }
@@ -525,9 +533,9 @@ TEST(AcquisitionControl, PlayLocksOrPulsesTheTransportParametersByMode)
              Case{"MultiFrame", {"1 suppressed", "0 suppressed"}, 0}, Case{"Continuous", {"1"}, 1}}) {
         ASSERT_TRUE(parameters->SetEnumValue("AcquisitionMode", c.mode).IsOK()) << c.mode;
         WriteRecorder recorder(dlg);
-        locked->RegisterEventSink(&recorder);
+        ASSERT_TRUE(locked->RegisterEventSink(&recorder).IsOK());
         dlg.DispatchCommand(IdPlay);
-        locked->UnregisterEventSink(&recorder);
+        ASSERT_TRUE(locked->UnregisterEventSink(&recorder).IsOK());
         EXPECT_EQ(recorder.Writes(), c.writes) << c.mode;
         EXPECT_EQ(dlg.acquisitionRunning, c.running) << c.mode;
         EXPECT_FALSE(dlg.sizeUpdatesSuppressed);
@@ -549,7 +557,7 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
 
     // The camera changes its height on its own: the running pipeline is resized and keeps running.
     ASSERT_TRUE(w.camera->SetInteger("Height", 240));
-    ASSERT_TRUE(WaitFor([&] { return dlg.pipeline->GetBufferSize() == 320u * 240u * 2u; }, 5000));
+    ASSERT_TRUE(WaitForEvents([&] { return dlg.pipeline->GetBufferSize() == 320u * 240u * 2u; }));
     EXPECT_EQ(dlg.imageHeight, 240);
     EXPECT_TRUE(dlg.pipeline->IsStarted());
 
@@ -558,11 +566,11 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     WriteRecorder recorder(dlg);
     KxGenParameter* height = dlg.device->GetParameters()->Get(KxString("Height"));
     ASSERT_NE(height, nullptr);
-    height->RegisterEventSink(&recorder);
+    ASSERT_TRUE(height->RegisterEventSink(&recorder).IsOK());
     dlg.sizeUpdatesSuppressed = true;
     ASSERT_TRUE(w.camera->SetInteger("Height", 200));
-    const bool delivered = WaitFor([&] { return !recorder.Writes().empty(); }, 5000);
-    height->UnregisterEventSink(&recorder);
+    const bool delivered = WaitForEvents([&] { return !recorder.Writes().empty(); });
+    ASSERT_TRUE(height->UnregisterEventSink(&recorder).IsOK());
     ASSERT_TRUE(delivered);
     EXPECT_EQ(recorder.Writes().front(), "200 suppressed");
     EXPECT_EQ(dlg.imageHeight, 240);
@@ -597,9 +605,9 @@ TEST(WorkerState, NewWorkersFollowTheCamerasFormatAndThePublishedState)
 
     const Thread* first = dlg.acquisitionThread;
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     ASSERT_TRUE(w.camera->Start());
-    ASSERT_TRUE(WaitFor([&] { return Frames(dlg) >= 5; }, 40000)) << "status: " << Text(dlg, IdStatusLine);
+    ASSERT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 5; }, 40s)) << "status: " << Text(dlg, IdStatusLine);
     ASSERT_NE(dlg.acquisitionThread, first);
     EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
     EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
@@ -687,9 +695,9 @@ TEST(ConnectionFaults, WorkerThatDoesNotStartClosesTheConnection)
 
     dlg->workerStartFails = true;
     w.camera->Stop();
-    ASSERT_TRUE(WaitFor([&] { return Text(*dlg, IdStatusLine) == "Connection to device lost..."; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return Text(*dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     ASSERT_TRUE(w.camera->Start());
-    ASSERT_TRUE(WaitFor([&] { return dlg->device == nullptr; }, 40000)) << "status: " << Text(*dlg, IdStatusLine);
+    ASSERT_TRUE(WaitForEvents([&] { return dlg->device == nullptr; }, 40s)) << "status: " << Text(*dlg, IdStatusLine);
     EXPECT_EQ(dlg->stream, nullptr);
     EXPECT_EQ(dlg->acquisitionThread, nullptr);
     EXPECT_TRUE(dlg->IsItemEnabled(IdSelectConnect));
@@ -727,7 +735,7 @@ TEST(ConnectionFaults, UnknownManufacturerAndMissingFeatures)
 
     // Play and Stop on a camera whose frames do not fit the expected geometry: nothing breaks.
     dlg.DispatchCommand(IdPlay);
-    Pump(1500);
+    EXPECT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 3; }));
     dlg.DispatchCommand(IdStop);
     dlg.DispatchCommand(IdDisconnect);
     EXPECT_EQ(dlg.device, nullptr);

@@ -45,7 +45,7 @@ TEST(KxImage, AllocGivesTheBufferItsPixelsAndPadding)
 // A 3 × 2 RGB image whose pixel (x, y) is (10x + y, 100 + x, 200 + y).
 void Fill(KxBuffer& buffer)
 {
-    buffer.GetImage()->Alloc(3, 2, KxPixelRGB8);
+    ASSERT_TRUE(buffer.GetImage()->Alloc(3, 2, KxPixelRGB8).IsOK());
     std::uint8_t* p = buffer.GetDataPointer();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
@@ -101,7 +101,7 @@ TEST(KxBufferWriter, RefusesWhatItCannotStore)
     QTemporaryDir dir;
     KxBuffer empty;
     KxBuffer mono16;
-    mono16.GetImage()->Alloc(2, 2, KxPixelMono16);
+    ASSERT_TRUE(mono16.GetImage()->Alloc(2, 2, KxPixelMono16).IsOK());
     KxBuffer rgb;
     Fill(rgb);
     struct Case {

@@ -147,7 +147,7 @@ protected:
     void TearDown() override
     {
         if (device && sink)
-            parameters->Get(KxString(CounterOf(GetParam().family)))->UnregisterEventSink(sink.get());
+            parameters->Get(KxString(CounterOf(GetParam().family)))->UnregisterEventSink(sink.get()).Ignore();
         KxDevice::Free(device);
         camera.reset();
     }
@@ -275,7 +275,7 @@ TEST_P(KxCameraEventRoads, ChannelFollowsTheLinkAndClosesBeforeTheDevice)
     EXPECT_EQ(std::uint64_t(sink->Count()), camera->GetEventCounts().sent);
 
     // Freed: the camera was told to stop sending, its events go nowhere.
-    parameters->Get(KxString(CounterOf(GetParam().family)))->UnregisterEventSink(sink.get());
+    parameters->Get(KxString(CounterOf(GetParam().family)))->UnregisterEventSink(sink.get()).Ignore();
     KxDevice::Free(device);
     device = nullptr;
     EXPECT_EQ(camera->PulseInput(0, 1), 0);

@@ -8,6 +8,7 @@
 #include "kx/KxStreamGEV.h"
 #include "kx/KxStreamPipeline.h"
 #include "kx/KxSystem.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,7 @@ public:
 // Starts the camera, waiting while another program holds the GigE Vision port of 127.0.0.1.
 bool StartCamera(camsim::SimulatedCamera& camera)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!camera.Start()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(250ms);
-    }
-    return true;
+    return support::WaitFor([&] { return camera.Start(); }, 120s, 250ms);
 }
 
 class KxCamera : public ::testing::TestWithParam<int> {
@@ -179,7 +174,7 @@ TEST_P(KxCamera, TypedReadsWritesAndRefusals)
     std::int64_t v = 0;
     ASSERT_TRUE(debounce->GetValue(v).IsOK());
     EXPECT_EQ(v, 1);
-    debounce->SetValue(0);
+    ASSERT_TRUE(debounce->SetValue(0).IsOK());
 
     // Wrong kind: no node, and the shortcut refuses without writing.
     EXPECT_EQ(parameters->GetFloat("Width"), nullptr);
@@ -202,7 +197,7 @@ TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
 {
     RecordingSink sink;
     for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
-        parameters->Get(i)->RegisterEventSink(&sink);
+        ASSERT_TRUE(parameters->Get(i)->RegisterEventSink(&sink).IsOK());
 
     ASSERT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 1).IsOK());
     EXPECT_EQ(sink.Count("TLParamsLocked"), 1); // delivered before the write returns
@@ -213,18 +208,22 @@ TEST_P(KxCamera, NotifiesAfterWritesAndForPolledChanges)
     const std::string polled = "Height";
     const std::int64_t value = camera->SensorHeight() - 2;
     ASSERT_TRUE(device->GetCommunicationParameters()->SetIntegerValue("LinkCheckInterval", 100).IsOK());
-    std::this_thread::sleep_for(300ms); // the poller has its baseline
-    ASSERT_TRUE(camera->SetInteger(polled, value)) << polled;
-    EXPECT_TRUE(sink.WaitFor(polled, 1, 2000ms)) << polled;
+    // The poller takes the value it first reads as its baseline, so a change made before that read
+    // goes unnoticed: the camera changes the value back and forth until a notification comes.
+    int changes = 0;
+    EXPECT_TRUE(support::WaitFor([&] {
+        EXPECT_TRUE(camera->SetInteger(polled, changes++ % 2 ? value - 2 : value)) << polled;
+        return sink.WaitFor(polled, 1, 500ms);
+    })) << polled;
 
     // Unregistered: no more notifications.
     for (std::uint32_t i = 0; i < parameters->GetCount(); ++i)
-        parameters->Get(i)->UnregisterEventSink(&sink);
+        ASSERT_TRUE(parameters->Get(i)->UnregisterEventSink(&sink).IsOK());
     const int before = sink.Count(polled);
     camera->SetInteger(polled, value + 4);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms); // no notification may come meanwhile
     EXPECT_EQ(sink.Count(polled), before);
-    parameters->SetIntegerValue("TLParamsLocked", 0);
+    ASSERT_TRUE(parameters->SetIntegerValue("TLParamsLocked", 0).IsOK());
     EXPECT_EQ(sink.Count("TLParamsLocked"), 1);
 }
 
@@ -269,7 +268,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
 
     KxAcquisitionStateManager manager(device, stream, 0);
     AcquisitionSink states;
-    manager.RegisterEventSink(&states);
+    ASSERT_TRUE(manager.RegisterEventSink(&states).IsOK());
     ASSERT_TRUE(manager.Start().IsOK());
     EXPECT_TRUE(manager.IsAcquiring());
 
@@ -316,26 +315,37 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     EXPECT_GE(completedCount, complete);
     EXPECT_EQ(failed, 0);
 
-    // Stopped: the frames in flight drain, then nothing comes.
+    // Stopped: the frames in flight drain (retrieved until a retrieval waits in vain), then
+    // nothing comes.
     ASSERT_TRUE(manager.Stop().IsOK());
     EXPECT_FALSE(manager.IsAcquiring());
     EXPECT_EQ(states.states, (std::vector<int>{1, 0}));
-    std::this_thread::sleep_for(300ms);
-    pipeline->Reset();
+    KxBuffer* late = nullptr;
+    ASSERT_TRUE(support::WaitFor([&] {
+        if (pipeline->RetrieveNextBuffer(&late, 500).IsFailure())
+            return true;
+        EXPECT_TRUE(pipeline->ReleaseBuffer(late).IsOK());
+        return false;
+    }));
+    ASSERT_TRUE(pipeline->Reset().IsOK());
     ASSERT_TRUE(statistics->ExecuteCommand("Reset").IsOK());
     ASSERT_TRUE(statistics->GetIntegerValue("FramesCompleted", completedCount).IsOK());
     EXPECT_EQ(completedCount, 0);
-    KxBuffer* late = nullptr;
     EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 500).GetCode(), KxResult::Timeout);
 
-    // A waiting retrieval returns at once when the queued buffers are aborted.
+    // A waiting retrieval returns at once when the queued buffers are aborted. An abort made
+    // before the retrieval began is not its concern, so the aborts go on until it has returned.
+    std::atomic<bool> returned{false};
     std::thread aborter([&] {
-        std::this_thread::sleep_for(100ms);
-        stream->AbortQueuedBuffers();
+        while (!returned) {
+            EXPECT_TRUE(stream->AbortQueuedBuffers().IsOK());
+            std::this_thread::sleep_for(20ms);
+        }
     });
-    const auto waitStart = std::chrono::steady_clock::now();
+    const support::Deadline waiting;
     EXPECT_EQ(pipeline->RetrieveNextBuffer(&late, 10000).GetCode(), KxResult::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - waitStart, 5s);
+    returned = true;
+    EXPECT_LT(waiting.Elapsed(), support::Generous(20ms)); // well short of the 10 s time-out
     aborter.join();
 
     // Acquisition again after the pipeline was stopped and given fewer, larger buffers: a frame
@@ -352,11 +362,11 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
         EXPECT_TRUE(operation.IsOK());
         EXPECT_EQ(again->GetSize(), frameBytes + 4096);
         EXPECT_EQ(again->GetAcquiredSize(), frameBytes);
-        pipeline->ReleaseBuffer(again);
+        ASSERT_TRUE(pipeline->ReleaseBuffer(again).IsOK());
     }
-    manager.Stop();
+    ASSERT_TRUE(manager.Stop().IsOK());
 
-    pipeline->Stop();
+    ASSERT_TRUE(pipeline->Stop().IsOK());
     ASSERT_TRUE(stream->Close().IsOK());
     EXPECT_FALSE(stream->IsOpen());
     pipeline.reset();
@@ -366,7 +376,7 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
 TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
 {
     LinkSink sink;
-    device->RegisterEventSink(&sink);
+    ASSERT_TRUE(device->RegisterEventSink(&sink).IsOK());
     KxGenParameterArray* communication = device->GetCommunicationParameters();
     bool recovery = false;
     ASSERT_TRUE(communication->GetBooleanValue("LinkRecoveryEnabled", recovery).IsOK());
@@ -388,7 +398,7 @@ TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
     ASSERT_TRUE(parameters->GetIntegerValue("Width", width).IsOK());
     EXPECT_EQ(width, camera->SensorWidth());
     EXPECT_EQ(sink.lost, 1);
-    device->UnregisterEventSink(&sink);
+    EXPECT_TRUE(device->UnregisterEventSink(&sink).IsOK());
 }
 
 TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
@@ -400,8 +410,8 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
     ASSERT_NE(device, nullptr);
     KxGenParameterArray* parameters = device->GetParameters();
     RecordingSink sink; // keeps the poller reading alongside
-    parameters->Get(KxString("Width"))->RegisterEventSink(&sink);
-    parameters->Get(KxString("TLParamsLocked"))->RegisterEventSink(&sink);
+    ASSERT_TRUE(parameters->Get(KxString("Width"))->RegisterEventSink(&sink).IsOK());
+    ASSERT_TRUE(parameters->Get(KxString("TLParamsLocked"))->RegisterEventSink(&sink).IsOK());
 
     // A writer, two readers and the poller at once: every call must see whole, correct values.
     // Without the device lock Aravis's node evaluation races (the sanitizer build reports a use
@@ -427,7 +437,7 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
         }
     };
     std::thread reader1(reader), reader2(reader);
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1500ms); // the calls go on meanwhile
     stop = true;
     writer.join();
     reader1.join();
@@ -436,8 +446,8 @@ TEST(KxCameraThreads, NodeMapCallsFromSeveralThreadsAreSerialised)
     EXPECT_EQ(wrongReads, 0);
     EXPECT_TRUE(device->IsConnected());
     EXPECT_GT(sink.Count("TLParamsLocked"), 10);
-    parameters->Get(KxString("Width"))->UnregisterEventSink(&sink);
-    parameters->Get(KxString("TLParamsLocked"))->UnregisterEventSink(&sink);
+    EXPECT_TRUE(parameters->Get(KxString("Width"))->UnregisterEventSink(&sink).IsOK());
+    EXPECT_TRUE(parameters->Get(KxString("TLParamsLocked"))->UnregisterEventSink(&sink).IsOK());
     KxDevice::Free(device);
 }
 
@@ -449,7 +459,7 @@ TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
     KxDevice* device = KxDevice::CreateAndConnect(&info);
     ASSERT_NE(device, nullptr);
     LinkSink sink;
-    device->RegisterEventSink(&sink);
+    ASSERT_TRUE(device->RegisterEventSink(&sink).IsOK());
     ASSERT_TRUE(device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", false).IsOK());
 
     camera.Stop();
@@ -459,7 +469,7 @@ TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
     EXPECT_FALSE(device->IsConnected());
 
     // Switched on again, the layer reconnects.
-    device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", true);
+    ASSERT_TRUE(device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", true).IsOK());
     EXPECT_TRUE(sink.Wait(sink.restored, 1, 15s));
     EXPECT_TRUE(device->IsConnected());
     KxDevice::Free(device);

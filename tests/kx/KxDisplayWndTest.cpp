@@ -14,7 +14,7 @@ namespace {
 // A 3 × 2 RGB image whose pixel (x, y) is (10x + y, 100 + x, 200 + y).
 void Fill(KxBuffer& buffer)
 {
-    buffer.GetImage()->Alloc(3, 2, KxPixelRGB8);
+    ASSERT_TRUE(buffer.GetImage()->Alloc(3, 2, KxPixelRGB8).IsOK());
     std::uint8_t* p = buffer.GetDataPointer();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
@@ -80,7 +80,7 @@ TEST(KxDisplayWnd, ShowsTheLastImageScaledToItsWindow)
 
     // Another pixel type is refused and the last image stays.
     KxBuffer mono;
-    mono.GetImage()->Alloc(2, 2, KxPixelMono16);
+    ASSERT_TRUE(mono.GetImage()->Alloc(2, 2, KxPixelMono16).IsOK());
     EXPECT_TRUE(display.Display(mono).IsFailure());
     EXPECT_EQ(display.GetLastImage().size(), QSize(3, 2));
 

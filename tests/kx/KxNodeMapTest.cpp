@@ -1,7 +1,9 @@
 // Node maps held in memory: lookup by name, index and kind, checked writes, notifications, and
-// the state stack that undoes its changes.
+// the state stack that undoes its changes, and the reads and writes of optional features.
 #include "kx/KxGenStateStack.h"
 #include "kx/KxMemoryParameterArray.h"
+#include "kx/KxOptionalFeatures.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -126,16 +128,61 @@ TEST_F(NodeMap, WritesAreCheckedAndReadBack)
     EXPECT_TRUE(map.Get("DeviceVendorName")->IsReadable());
 }
 
+TEST_F(NodeMap, OptionalFeaturesReadWhatIsThereAndSkipWritesThatCannotLand)
+{
+    EXPECT_EQ(kx::ReadInteger(map, "Width"), 640);
+    EXPECT_EQ(kx::ReadFloat(map, "Emissivity"), 0.95);
+    EXPECT_EQ(kx::ReadEnum(map, "PixelFormat"), 0x01100007);
+    EXPECT_EQ(kx::ReadEnumText(map, "PixelFormat"), "Mono16");
+    EXPECT_EQ(kx::ReadBoolean(map, "LinkRecoveryEnabled"), true);
+    EXPECT_EQ(kx::ReadString(map, "DeviceUserID"), "camera");
+
+    // Missing, of another kind, or not readable now: no value.
+    map.AddInteger("Hidden", 1, 0, 10);
+    map.SetAccess("Hidden", false, true);
+    EXPECT_EQ(kx::ReadInteger(map, "Missing"), std::nullopt);
+    EXPECT_EQ(kx::ReadInteger(map, "Emissivity"), std::nullopt);
+    EXPECT_EQ(kx::ReadInteger(map, "Hidden"), std::nullopt);
+    EXPECT_EQ(kx::ReadFloat(map, "Width"), std::nullopt);
+    EXPECT_EQ(kx::ReadEnum(map, "Width"), std::nullopt);
+    EXPECT_EQ(kx::ReadEnumText(map, "DeviceUserID"), std::nullopt);
+    EXPECT_EQ(kx::ReadBoolean(map, "Width"), std::nullopt);
+    EXPECT_EQ(kx::ReadString(map, "PixelFormat"), std::nullopt);
+
+    // Writes land where they can; refused, missing and mistyped ones change nothing.
+    kx::WriteInteger(map, "Width", 800);
+    kx::WriteInteger(map, "Width", 5000);
+    kx::WriteFloat(map, "Width", 16.0);
+    kx::WriteInteger(map, "Missing", 1);
+    EXPECT_EQ(kx::ReadInteger(map, "Width"), 800);
+    kx::WriteFloat(map, "Emissivity", 0.5);
+    EXPECT_EQ(kx::ReadFloat(map, "Emissivity"), 0.5);
+    kx::WriteEnumText(map, "PixelFormat", "Mono8");
+    EXPECT_EQ(kx::ReadEnum(map, "PixelFormat"), 0x01080001);
+    kx::WriteEnum(map, "PixelFormat", 0x01100007);
+    kx::WriteEnumText(map, "PixelFormat", "Mono10");
+    EXPECT_EQ(kx::ReadEnumText(map, "PixelFormat"), "Mono16");
+    kx::WriteBoolean(map, "LinkRecoveryEnabled", false);
+    EXPECT_EQ(kx::ReadBoolean(map, "LinkRecoveryEnabled"), false);
+    kx::WriteString(map, "DeviceUserID", "left");
+    kx::WriteString(map, "DeviceVendorName", "Other"); // read-only
+    EXPECT_EQ(kx::ReadString(map, "DeviceUserID"), "left");
+    EXPECT_EQ(kx::ReadString(map, "DeviceVendorName"), "Vendor");
+    kx::Execute(map, "AcquisitionStart");
+    kx::Execute(map, "Width");
+    EXPECT_EQ(started, 1);
+}
+
 TEST_F(NodeMap, SinksHearOfAcceptedWritesAndOfChangesOnTheirOwn)
 {
     Counter sink;
     for (std::uint32_t i = 0; i < map.GetCount(); ++i)
         ASSERT_TRUE(map.Get(i)->RegisterEventSink(&sink).IsOK());
-    map.Get("Width")->RegisterEventSink(&sink); // a second registration counts once
+    EXPECT_TRUE(map.Get("Width")->RegisterEventSink(&sink).IsOK()); // a second registration counts once
 
-    map.SetIntegerValue("Width", 800);
-    map.SetIntegerValue("Width", 5000); // refused
-    map.ExecuteCommand("AcquisitionStart");
+    EXPECT_TRUE(map.SetIntegerValue("Width", 800).IsOK());
+    EXPECT_EQ(map.SetIntegerValue("Width", 5000).GetCode(), KxResult::OutOfRange); // refused
+    EXPECT_TRUE(map.ExecuteCommand("AcquisitionStart").IsOK());
     EXPECT_TRUE(map.ChangeInteger("Width", 320));
     EXPECT_TRUE(map.ChangeEnum("PixelFormat", 0x01080001));
     EXPECT_FALSE(map.ChangeFloat("Width", 1.0)); // another kind: nothing changes, nobody hears
@@ -143,7 +190,7 @@ TEST_F(NodeMap, SinksHearOfAcceptedWritesAndOfChangesOnTheirOwn)
     EXPECT_EQ(sink.counts["PixelFormat"], 1);
     EXPECT_EQ(sink.counts["AcquisitionStart"], 1);
     std::int64_t width = 0;
-    map.GetIntegerValue("Width", width);
+    ASSERT_TRUE(map.GetIntegerValue("Width", width).IsOK());
     EXPECT_EQ(width, 320);
 
     EXPECT_TRUE(map.Get("Width")->UnregisterEventSink(&sink).IsOK());
@@ -158,7 +205,7 @@ public:
     void OnParameterChanged(KxGenParameter*) override
     {
         inside = true;
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(200ms); // long enough for the test to unregister meanwhile
         inside = false;
         finished = true;
     }
@@ -169,11 +216,10 @@ TEST_F(NodeMap, UnregisteringWaitsForADeliveryInProgress)
 {
     SlowSink sink;
     KxGenParameter* width = map.Get("Width");
-    width->RegisterEventSink(&sink);
+    ASSERT_TRUE(width->RegisterEventSink(&sink).IsOK());
     std::thread writer([&] { map.ChangeInteger("Width", 100); });
-    while (!sink.inside)
-        std::this_thread::yield();
-    width->UnregisterEventSink(&sink);
+    EXPECT_TRUE(support::WaitFor([&] { return sink.inside.load(); }));
+    EXPECT_TRUE(width->UnregisterEventSink(&sink).IsOK());
     EXPECT_TRUE(sink.finished); // never called after unregistering returned
     writer.join();
 }
@@ -184,7 +230,7 @@ public:
     void OnParameterChanged(KxGenParameter* parameter) override
     {
         ++calls;
-        parameter->UnregisterEventSink(this);
+        EXPECT_TRUE(parameter->UnregisterEventSink(this).IsOK());
     }
     int calls = 0;
 };
@@ -192,9 +238,9 @@ public:
 TEST_F(NodeMap, ASinkMayUnregisterItselfInsideItsCallback)
 {
     OneShotSink sink;
-    map.Get("Width")->RegisterEventSink(&sink);
-    map.SetIntegerValue("Width", 100);
-    map.SetIntegerValue("Width", 200);
+    ASSERT_TRUE(map.Get("Width")->RegisterEventSink(&sink).IsOK());
+    EXPECT_TRUE(map.SetIntegerValue("Width", 100).IsOK());
+    EXPECT_TRUE(map.SetIntegerValue("Width", 200).IsOK());
     EXPECT_EQ(sink.calls, 1);
 }
 
@@ -207,7 +253,7 @@ TEST_F(NodeMap, LiveIntegersReadTheirSource)
     ASSERT_TRUE(map.GetIntegerValue("FramesCompleted", value).IsOK());
     EXPECT_EQ(value, 7);
     frames = 9;
-    map.GetIntegerValue("FramesCompleted", value);
+    ASSERT_TRUE(map.GetIntegerValue("FramesCompleted", value).IsOK());
     EXPECT_EQ(value, 9);
 }
 
@@ -222,16 +268,16 @@ TEST_F(NodeMap, StateStackPutsBackWhatItChangedInReverseOrder)
         EXPECT_TRUE(stack.SetEnumValue("PixelFormat", KxString("Mono10")).IsFailure());
         EXPECT_TRUE(stack.SetEnumValue("Width", std::int64_t(1)).IsFailure());
         std::int64_t source = 0;
-        map.GetEnumValue("SourceSelector", source);
+        ASSERT_TRUE(map.GetEnumValue("SourceSelector", source).IsOK());
         EXPECT_EQ(source, 2);
     }
     std::int64_t source = -1, format = 0;
-    map.GetEnumValue("SourceSelector", source);
-    map.GetEnumValue("PixelFormat", format);
+    ASSERT_TRUE(map.GetEnumValue("SourceSelector", source).IsOK());
+    ASSERT_TRUE(map.GetEnumValue("PixelFormat", format).IsOK());
     EXPECT_EQ(source, 0);
     EXPECT_EQ(format, 0x01100007);
     std::int64_t width = 0;
-    map.GetIntegerValue("Width", width);
+    ASSERT_TRUE(map.GetIntegerValue("Width", width).IsOK());
     EXPECT_EQ(width, 640);
 }
 

@@ -3,6 +3,7 @@
 #include "kx/KxDeviceInfoGEV.h"
 #include "kx/KxGenBrowserWnd.h"
 #include "kx/KxMemoryParameterArray.h"
+#include "support/QtWait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -181,7 +182,7 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
 
     // A value changed elsewhere shows up without any action of the operator.
     map.ChangeInteger("Width", 320);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return width->text(1) == "320"; }, 3000));
+    EXPECT_TRUE(support::WaitForEvents([&] { return width->text(1) == "320"; }));
 
     // An accepted edit is written; a refused one is reported and leaves the value.
     auto edit = [&](const QString& text) {
@@ -193,15 +194,22 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
     };
     edit("512");
     std::int64_t value = 0;
-    map.GetIntegerValue("Width", value);
+    ASSERT_TRUE(map.GetIntegerValue("Width", value).IsOK());
     EXPECT_EQ(value, 512);
     EXPECT_EQ(width->text(1), "512");
     auto* status = window->findChild<QLabel*>("status");
     EXPECT_TRUE(status->text().isEmpty());
     edit("5000");
-    map.GetIntegerValue("Width", value);
+    ASSERT_TRUE(map.GetIntegerValue("Width", value).IsOK());
     EXPECT_EQ(value, 512);
     EXPECT_TRUE(status->text().startsWith("Width")) << status->text().toStdString();
+
+    // A value that cannot be read now opens no editor, and the status line says why.
+    QTreeWidgetItem* emissivity = FindItem(tree, "Emissivity");
+    map.SetAccess("Emissivity", false, true);
+    emit tree->itemDoubleClicked(emissivity, 1);
+    EXPECT_EQ(tree->itemWidget(emissivity, 1), nullptr);
+    EXPECT_TRUE(status->text().startsWith("Emissivity")) << status->text().toStdString();
 
     window->findChild<QPushButton*>("execute:Reset")->click();
     EXPECT_EQ(resets, 1);

@@ -18,21 +18,6 @@
 
 namespace {
 
-// One application object for the whole program (widgets need it).
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[32] = "test_measurement_ui";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-
-[[maybe_unused]] testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 constexpr int kWidth = 80;
 constexpr int kHeight = 30;
 const QColor kWhite(255, 255, 255);

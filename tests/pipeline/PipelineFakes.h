@@ -9,6 +9,7 @@
 #include "pipeline/Thread.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -168,6 +169,12 @@ public:
         std::lock_guard<std::mutex> lock(m);
         return delivered;
     }
+    // Retrievals begun: the worker is waiting in one once this has grown (and none was delivered).
+    int Retrievals() const
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return retrievals;
+    }
     int Released() const
     {
         std::lock_guard<std::mutex> lock(m);
@@ -182,6 +189,27 @@ private:
     std::condition_variable cv;
     bool started = false;
     int stops = 0, retrievals = 0, delivered = 0, releasedCount = 0;
+};
+
+// Passes every call on to another pipeline and counts the retrievals begun, so that a test can
+// wait until the worker is inside one.
+class CountingPipeline : public KxPipeline {
+public:
+    explicit CountingPipeline(KxPipeline& inner) : inner(inner) { }
+    KxResult Start() override { return inner.Start(); }
+    KxResult Stop() override { return inner.Stop(); }
+    bool IsStarted() const override { return inner.IsStarted(); }
+    KxResult Reset() override { return inner.Reset(); }
+    KxResult RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult) override
+    {
+        ++retrievals;
+        return inner.RetrieveNextBuffer(buffer, timeoutMs, operationResult);
+    }
+    KxResult ReleaseBuffer(KxBuffer* buffer) override { return inner.ReleaseBuffer(buffer); }
+    std::atomic<int> retrievals{0};
+
+private:
+    KxPipeline& inner;
 };
 
 class LoggingHooks : public FrameHooks {

@@ -11,6 +11,7 @@
 #include "kx/KxStreamPipeline.h"
 #include "pipeline/FrameHooks.h"
 #include "pipeline/Thread.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,8 @@ public:
     std::atomic<int> levels1{0}; // bit 0: input 1 seen low, bit 1: seen high
 };
 
-double MillisecondsSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
+// One retrieval time-out and one pause: what a stop may take on an idle machine.
+const auto kStopTime = std::chrono::milliseconds(Thread::kRetrieveTimeoutMs + Thread::kRetryPauseMs);
 
 } // namespace
 
@@ -48,11 +47,8 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     camsim::Options options{0};
     options.triggerHz = 4.0;
     camsim::SimulatedCamera camera(options);
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!camera.Start()) { // another test program may still hold the port
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "cannot serve a camera on 127.0.0.1";
-        std::this_thread::sleep_for(250ms);
-    }
+    // Another test program may still hold the port.
+    ASSERT_TRUE(support::WaitFor([&] { return camera.Start(); }, 120s, 250ms)) << "cannot serve a camera on 127.0.0.1";
 
     KxDeviceInfoGEV info{KxString("127.0.0.1")};
     KxResult r;
@@ -75,9 +71,7 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     ASSERT_TRUE(manager.Start().IsOK());
 
     // Long enough for the inputs, toggling at 4 Hz, to be seen both low and high.
-    const auto begin = std::chrono::steady_clock::now();
-    while ((observer.frames < 60 || observer.levels1 != 3) && MillisecondsSince(begin) < 15000)
-        std::this_thread::sleep_for(20ms);
+    support::WaitFor([&] { return observer.frames >= 60 && observer.levels1 == 3; });
 
     EXPECT_GE(thread->framesReceived, 60);
     EXPECT_EQ(observer.levels1, 3) << "input 1 levels seen (bit 0 low, bit 1 high)";
@@ -96,9 +90,9 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     EXPECT_GT(colours.size(), 20u);
 
     // Stop while frames stream: the pipeline stop ends the loop at once.
-    const auto stopAt = std::chrono::steady_clock::now();
+    const support::Deadline stopping;
     thread->Stop();
-    EXPECT_LT(MillisecondsSince(stopAt), 1500 + 500);
+    EXPECT_LT(stopping.Elapsed(), support::Generous(kStopTime));
     EXPECT_FALSE(pipeline->IsStarted());
 
     // A thermal scene: a real spread of values inside the family's valid window, the centre
@@ -115,12 +109,13 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     // retrieval time-out and one pause.
     ASSERT_TRUE(manager.Stop().IsOK());
     ASSERT_TRUE(pipeline->Start().IsOK());
-    Thread idle(nullptr, nullptr, device, pipeline.get(), camera.SensorWidth(), camera.SensorHeight(), 0, 0, false);
+    CountingPipeline counted(*pipeline);
+    Thread idle(nullptr, nullptr, device, &counted, camera.SensorWidth(), camera.SensorHeight(), 0, 0, false);
     ASSERT_TRUE(idle.Start());
-    std::this_thread::sleep_for(700ms);
-    const auto idleStop = std::chrono::steady_clock::now();
+    ASSERT_TRUE(support::WaitFor([&] { return counted.retrievals > 0; })); // waiting in one
+    const support::Deadline idleStopping;
     idle.Stop();
-    EXPECT_LT(MillisecondsSince(idleStop), 1500 + 500);
+    EXPECT_LT(idleStopping.Elapsed(), support::Generous(kStopTime));
 
     pipeline.reset();
     KxStream::Free(stream);

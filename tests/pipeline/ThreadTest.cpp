@@ -4,6 +4,7 @@
 
 #include "pipeline/Thread.h"
 #include "radiometry/RadiometricModel.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -594,12 +595,10 @@ TEST(ThreadRunning, RendersStreamedFramesAndStops)
     RecordingSink sink;
     auto thread = std::make_unique<Thread>(&hooks, &sink, nullptr, &pipe, 64, 770, 3, 0, true);
     thread->SetPalette(1);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     ASSERT_TRUE(thread->Start());
     EXPECT_NE(thread->threadId, 0u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (steps < 20 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(support::WaitFor([&] { return steps >= 20; }));
     thread->Stop();
 
     EXPECT_EQ(thread->threadId, 0u);
@@ -621,19 +620,19 @@ TEST(ThreadRunning, StopWithoutFramesEndsWithinOneRetrievalAndPause)
 {
     // The camera is not acquiring: every retrieval waits out its 1000 ms. Whether or not
     // stopping the pipeline ends a waiting retrieval, the worker must end within one
-    // time-out plus one pause (1.5 s); the margin covers slow sanitized builds.
+    // time-out plus one pause (1.5 s on an idle machine).
     for (bool wakes : {true, false}) {
         FakeFrame frame(8, 246);
         StreamingPipeline pipe(&frame, 5, /*streaming*/ false, wakes);
-        pipe.Start();
+        ASSERT_TRUE(pipe.Start().IsOK());
         Thread thread(nullptr, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
         ASSERT_TRUE(thread.Start());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(support::WaitFor([&] { return pipe.Retrievals() > 0; })); // waiting in one
+        const support::Deadline stopping;
         thread.Stop();
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(ms, 1500 + 500) << "pipeline stop wakes retrieval: " << wakes;
+        EXPECT_LT(stopping.Elapsed(),
+            support::Generous(std::chrono::milliseconds(Thread::kRetrieveTimeoutMs + Thread::kRetryPauseMs)))
+            << "pipeline stop wakes retrieval: " << wakes;
         EXPECT_EQ(thread.framesReceived, 0);
     }
 }
@@ -643,14 +642,11 @@ TEST(ThreadRunning, DestroyingARunningWorkerStopsIt)
     FakeFrame frame(8, 246, 0);
     frame.Fill(4000);
     StreamingPipeline pipe(&frame, 2);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     {
         Thread thread(nullptr, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
         ASSERT_TRUE(thread.Start());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pipe.Delivered() < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_GE(pipe.Delivered(), 3);
+        EXPECT_TRUE(support::WaitFor([&] { return pipe.Delivered() >= 3; }));
     }
     EXPECT_EQ(pipe.Delivered(), pipe.Released());
 }
@@ -662,7 +658,7 @@ TEST(ThreadRunning, StopOnTheWorkerItselfOnlyEndsTheLoop)
     FakeFrame frame(8, 246, 0);
     frame.Fill(4000);
     StreamingPipeline pipe(&frame, 2);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     LoggingHooks hooks;
     Thread thread(&hooks, nullptr, nullptr, &pipe, 8, 246, 0, 0, false);
     std::atomic<int> steps{0};
@@ -674,10 +670,7 @@ TEST(ThreadRunning, StopOnTheWorkerItselfOnlyEndsTheLoop)
         }
     };
     ASSERT_TRUE(thread.Start());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!stopReturned && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(stopReturned);
+    ASSERT_TRUE(support::WaitFor([&] { return stopReturned.load(); }));
     EXPECT_TRUE(thread.IsJoinable()); // still the owner's to join
     thread.Stop();
     EXPECT_FALSE(thread.IsJoinable());
@@ -698,7 +691,7 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
         for (int x = 0; x < w; ++x)
             frame.At(x, y) = static_cast<std::uint16_t>(1000 + 37 * ((x + y) % 20));
     StreamingPipeline pipe(&frame, 1);
-    pipe.Start();
+    ASSERT_TRUE(pipe.Start().IsOK());
     FastClock clock; // renders every few milliseconds, so many frames meet the changes
 
     const MeasurementArea areaA{2, 3, 10, 8, true}, areaB{20, 12, 15, 14, true};
@@ -731,8 +724,11 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
     thread.SetArea(areaA);
     thread.SetPalette(1);
     ASSERT_TRUE(thread.Start());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    // Changes as fast as they go, for a while (the more frames meet them, the likelier a torn
+    // hand-over shows), and at least until both versions of each group have reached the screen.
+    const support::Deadline busy(std::chrono::milliseconds(600)), deadline;
+    const auto sawAll = [&] { return sawA && sawB && sawIron && sawRainbow; };
+    for (int i = 0; !(busy.Passed() && sawAll()) && !deadline.Passed(); ++i) {
         thread.SetArea(i % 2 ? areaA : areaB);
         thread.SetPalette(i % 2 ? 1 : 2);
         thread.SetRangeMin(static_cast<std::uint16_t>(1000 + i % 3));
@@ -745,6 +741,6 @@ TEST(ThreadRunning, GroupsAreHandedOverWhole)
     }
     thread.Stop();
     // Both versions of each group reached the screen, and no frame mixed them.
-    EXPECT_TRUE(sawA && sawB && sawIron && sawRainbow);
+    EXPECT_TRUE(sawAll());
     EXPECT_EQ(torn, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -70,6 +71,11 @@ struct ZoneCase {
     std::int16_t dst;
     int localHour;
 };
+
+void PrintTo(const ZoneCase& c, std::ostream* os)
+{
+    *os << c.tz << " at " << c.instant;
+}
 
 class WallClockZones : public testing::TestWithParam<ZoneCase> { };
 

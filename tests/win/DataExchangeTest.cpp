@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -104,6 +105,11 @@ struct RefusalCase {
     const char* text;
     const char* message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << "control " << c.id << " text '" << c.text << "'";
+}
 
 class DataExchangeRefusal : public DataExchangeTest, public ::testing::WithParamInterface<RefusalCase> { };
 

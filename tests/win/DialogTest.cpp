@@ -1,4 +1,5 @@
 #include "win/Dialog.h"
+#include "support/QtWait.h"
 #include "win/MessageBox.h"
 #include "win/MoveBatch.h"
 
@@ -273,13 +274,13 @@ TEST_F(DialogTest, TimersTickByIdUntilKilled)
 {
     EXPECT_EQ(dialog.SetTimer(64, 10), 64u);
     EXPECT_EQ(dialog.SetTimer(0, 10), 0u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ticks.size() >= 2; }, 5000));
+    ASSERT_TRUE(support::WaitForEvents([&] { return dialog.ticks.size() >= 2; }));
     for (unsigned id : dialog.ticks)
         EXPECT_EQ(id, 64u);
     EXPECT_TRUE(dialog.KillTimer(64));
     EXPECT_FALSE(dialog.KillTimer(64));
     dialog.ticks.clear();
-    QTest::qWait(50);
+    QTest::qWait(50); // no tick may come meanwhile
     EXPECT_TRUE(dialog.ticks.empty());
 }
 
@@ -305,9 +306,9 @@ TEST_F(DialogTest, KillFocusReachesTheEditsHandler)
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     dialog.FocusItem(IdEdit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.GetItem(IdEdit)->hasFocus(); }));
+    ASSERT_TRUE(support::WaitForEvents([&] { return dialog.GetItem(IdEdit)->hasFocus(); }));
     dialog.FocusItem(IdButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return losses == 1; }));
+    EXPECT_TRUE(support::WaitForEvents([&] { return losses == 1; }));
 }
 
 } // namespace

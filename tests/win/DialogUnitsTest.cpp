@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct MulDivCase {
     int value, numerator, denominator, expected;
 };
+
+void PrintTo(const MulDivCase& c, std::ostream* os)
+{
+    *os << c.value << " * " << c.numerator << " / " << c.denominator;
+}
 
 class MulDivTest : public ::testing::TestWithParam<MulDivCase> { };
 

@@ -1,4 +1,5 @@
-// One QApplication for every test of the program (offscreen platform, set by CTest).
+// One QApplication for every test of a program that links this file (windows and widgets need
+// one). The offscreen platform is set by CTest, and here when a program is run by hand.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,6 @@ private:
     std::unique_ptr<QApplication> application;
 };
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 } // namespace
