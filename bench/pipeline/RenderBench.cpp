@@ -103,8 +103,11 @@ struct RenderPath {
 
 // The worker's rendering path: range (automatic or held), mapping, overlay; the display image in
 // `layout`. Each iteration renders the next of the frames, so the range changes from frame to
-// frame. The baseline copies the same frame right after the work, so it finds the frame in the
-// cache where the work had to fetch it: the ratio errs on the side of the work.
+// frame and the frame comes from memory as a newly received one does, not from the cache.
+// Two baselines copy as many bytes: "baseline" from the frame half the set away, which has been
+// out of use as long as the work's; "warm_baseline" from the work's frame right after the work,
+// which finds it in the cache. ratio is the work's time over the first, ratio_warm over the
+// second (the stricter figure).
 void BM_RenderFrame(benchmark::State& state, RenderPath path, PixelLayout layout)
 {
     const bool flip = state.range(0) != 0;
@@ -121,10 +124,11 @@ void BM_RenderFrame(benchmark::State& state, RenderPath path, PixelLayout layout
     const MeasurementArea area{kWidth / 2 - 5, kHeight / 2 - 5, 10, 10, true};
     const DisplayRange heldRange{7000, 12000};
     const auto autoRange = path.avx2Scan ? kernels::RangeAvx2 : ComputeDisplayRange;
-    double work = 0, baseline = 0;
+    double work = 0, baseline = 0, warmBaseline = 0;
     int f = 0;
     for (auto _ : state) {
         const std::uint16_t* raw = frames[f].data();
+        const std::uint16_t* other = frames[(f + kFrames / 2) % kFrames].data();
         f = (f + 1) % kFrames;
 
         auto t0 = Clock::now();
@@ -135,14 +139,20 @@ void BM_RenderFrame(benchmark::State& state, RenderPath path, PixelLayout layout
         benchmark::DoNotOptimize(image.data());
         benchmark::ClobberMemory();
         auto t1 = Clock::now();
-        CopyBaseline(raw, scratch.data(), bytes);
+        CopyBaseline(other, scratch.data(), bytes);
         auto t2 = Clock::now();
+        CopyBaseline(raw, scratch.data(), bytes);
+        auto t3 = Clock::now();
 
         work += Seconds(t0, t1);
         baseline += Seconds(t1, t2);
+        warmBaseline += Seconds(t2, t3);
         state.SetIterationTime(Seconds(t0, t1));
     }
     ReportRatio(state, work, baseline);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["warm_baseline_us"] = warmBaseline / n * 1e6;
+    state.counters["ratio_warm"] = work / warmBaseline;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
 }
 
