@@ -1,19 +1,31 @@
 // Receiving family 3 (1024 × 770 Mono16) at 60 Hz over loopback: through KxStreamPipeline, and through
-// Aravis's stream directly as the baseline, in the same run. The simulated camera runs in a
-// child process, so the CPU time per frame (process CPU: our thread and Aravis's receiving thread)
-// is the receiver's alone.
+// Aravis's stream directly as the baseline, in the same run; and the viewer's whole path for the
+// frames: received, rendered by the worker (at most one every 33 ms) and drawn by the display
+// window. The simulated camera runs in a child process, so the CPU time (process CPU: every
+// thread of ours and Aravis's receiving thread) is the receiver's alone.
 //
 // Counters: fps (complete frames per wall second), lost (frames missing by block id plus broken
-// ones), cpu_ms_per_frame. Compare the pipeline's counters with the baseline's of the same run.
+// ones), cpu_ms_per_frame, cpu_ms_per_s (per wall second); the viewer's path adds shown_per_s
+// and painted_per_s (pictures handed to the window, and paints of the window). Compare each with
+// the Aravis baseline of the same run.
+#include "app/DisplayWndSink.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
 #include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxDisplayWnd.h"
 #include "kx/KxStream.h"
 #include "kx/KxStreamPipeline.h"
+#include "pipeline/Thread.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
 #include <arv.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -133,6 +145,7 @@ struct Tally {
         state.counters["fps"] = double(complete) / wallSeconds;
         state.counters["lost"] = double(missing + broken);
         state.counters["cpu_ms_per_frame"] = complete > 0 ? 1000.0 * cpuSeconds / complete : 0.0;
+        state.counters["cpu_ms_per_s"] = 1000.0 * cpuSeconds / wallSeconds;
     }
 };
 
@@ -241,7 +254,137 @@ void BM_AravisStreamBaseline(benchmark::State& state)
     tally.Report(state, wall, cpu);
 }
 
+// Arguments for the QApplication of the viewer's path, on the offscreen platform unless a
+// display is given.
+struct ApplicationArguments {
+    int argc = 1;
+    char name[9] = "bench_kx";
+    char* argv[2] = {name, nullptr};
+    ApplicationArguments()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
+
+// The main window's display sink, counting the pictures handed over.
+class CountingSink : public DisplaySink {
+public:
+    explicit CountingSink(KxDisplayWnd& window) : sink(window) { }
+    void ShowFrame(const std::shared_ptr<pipeline::DisplayImages>& images) override
+    {
+        shown.fetch_add(1);
+        sink.ShowFrame(images);
+    }
+    DisplaySize ClientSize() const override { return sink.ClientSize(); }
+    std::atomic<int> shown{0};
+
+private:
+    DisplayWndSink sink;
+};
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The viewer's path for each frame: the worker (Thread) retrieves it from KxStreamPipeline,
+// stamps and counts it, renders at most one every 33 ms and hands the picture to a display
+// window of 640 × 480 pixels (about the main window's display at its first size), which draws it
+// on the window thread, here the benchmark's own thread waiting in Qt's event loop as the
+// viewer's does. One iteration: kFrames frames after a second of warm-up.
+void BM_ViewerPath(benchmark::State& state)
+{
+    Camera& camera = Camera::Get();
+    if (!camera.ready) {
+        state.SkipWithError(camera.error.c_str());
+        return;
+    }
+    ApplicationArguments arguments;
+    QApplication application(arguments.argc, arguments.argv);
+    state.SetLabel(QApplication::platformName().toStdString());
+    QWidget top;
+    top.resize(640, 480);
+    KxDisplayWnd window;
+    if (!window.Create(&top, 1).IsOK()) {
+        state.SkipWithError("no display window");
+        return;
+    }
+    window.SetPosition(QRect(0, 0, 640, 480));
+    PaintCounter painted;
+    window.GetHandle()->installEventFilter(&painted);
+    top.show();
+    CountingSink sink(window);
+
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    KxResult r;
+    KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
+    KxStream* stream = device ? KxStream::CreateAndOpen(KxString(kAddress), &r) : nullptr;
+    if (!stream) {
+        if (device)
+            KxDevice::Free(device);
+        state.SkipWithError(r.GetCodeString().c_str());
+        return;
+    }
+    // Waits in the event loop (as the viewer's window thread does) until the worker has received
+    // `frames` frames in all, or 30 s have passed.
+    const auto waitForFrames = [&](Thread& worker, int frames) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (worker.framesReceived.load() >= frames)
+                loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        poll.start(20);
+        loop.exec();
+        return worker.framesReceived.load() >= frames;
+    };
+    {
+        KxStreamPipeline pipeline(stream);
+        Thread worker(nullptr, &sink, device, &pipeline, int(kWidth), int(kHeight), 3, 0, false);
+        KxAcquisitionStateManager manager(device, stream, 0);
+        const bool started = pipeline.SetBufferSize(kFrameBytes).IsOK() && pipeline.SetBufferCount(8).IsOK() &&
+            worker.Start() && pipeline.Start().IsOK() && manager.Start().IsOK();
+        if (!started)
+            state.SkipWithError("the stream did not start"); // no iteration runs
+        bool complete = started && waitForFrames(worker, 60);
+        for (auto _ : state) {
+            const int startFrames = worker.framesReceived.load(), startShown = sink.shown.load();
+            const int startPaints = painted.paints;
+            const auto wallStart = std::chrono::steady_clock::now();
+            const double cpuStart = ProcessCpuSeconds();
+            complete = complete && waitForFrames(worker, startFrames + kFrames);
+            const double cpu = ProcessCpuSeconds() - cpuStart;
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            const int frames = worker.framesReceived.load() - startFrames;
+            state.counters["fps"] = frames / wall;
+            state.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
+            state.counters["cpu_ms_per_s"] = 1000.0 * cpu / wall;
+            state.counters["shown_per_s"] = (sink.shown.load() - startShown) / wall;
+            state.counters["painted_per_s"] = (painted.paints - startPaints) / wall;
+        }
+        worker.Stop();
+        manager.Stop().Ignore(); // the stream is freed next whatever the camera says
+        if (started && !complete)
+            state.SkipWithError("the frames stopped coming");
+    }
+    application.processEvents(); // the queued pictures, before the window goes
+    KxStream::Free(stream);
+    KxDevice::Free(device);
+}
+
 } // namespace
 
+BENCHMARK(BM_ViewerPath)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AravisStreamBaseline)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KxPipeline)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,6 @@
-// Rendering one 1024 × 768 frame (automatic range, mapping into the RGB buffer, overlay) and the
-// area statistics over a full frame, each timed against a plain pass over the same bytes in the
-// same run. The ratio counters are what to compare across machines.
+// Rendering one 1024 × 768 frame (automatic range, mapping into the display image, overlay) and
+// the area statistics over a full frame, each timed against a plain pass over the same bytes in
+// the same run. The ratio counters are what to compare across machines.
 //
 // Each benchmark alternates the measured work with its baseline inside one loop, so both see the
 // same machine state; both are timed in thread CPU time. The reported time is the measured
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace pipeline;
@@ -75,12 +76,13 @@ double Seconds(double a, double b)
     return b - a;
 }
 
-// The baseline for rendering: read the frame's 1.5 MiB and write 2.25 MiB, as plain copies.
-void CopyBaseline(const std::uint16_t* raw, std::uint8_t* rgb)
+// The baseline for rendering: read the frame's 1.5 MiB and write the image's 2.25 MiB (24-bit) or
+// 3 MiB (32-bit), as plain copies.
+void CopyBaseline(const std::uint16_t* raw, std::uint8_t* out, std::size_t outBytes)
 {
-    const std::size_t in = kPixels * 2, out = kPixels * 3;
-    std::memcpy(rgb, raw, in);
-    std::memcpy(rgb + in, raw, out - in);
+    const std::size_t in = kPixels * 2;
+    for (std::size_t at = 0; at < outBytes; at += in)
+        std::memcpy(out + at, raw, std::min(in, outBytes - at));
     benchmark::ClobberMemory();
 }
 
@@ -92,66 +94,94 @@ void ReportRatio(benchmark::State& state, double work, double baseline)
     state.counters["ratio"] = work / baseline;
 }
 
-// The worker's rendering path: range (automatic or held), level table, mapping, overlay.
-void BM_RenderFrame(benchmark::State& state)
+// A rendering path: the mapping kernel and the automatic range's scan that a processor runs.
+struct RenderPath {
+    const char* name;
+    PaletteMapper::Kernel kernel;
+    bool avx2Scan; // the AVX2 scan of the automatic range, as a processor without AVX-512 runs it
+};
+
+// The worker's rendering path: range (automatic or held), mapping, overlay; the display image in
+// `layout`. Each iteration renders the next of the frames, so the range changes from frame to
+// frame and the frame comes from memory as a newly received one does, not from the cache.
+// Two baselines copy as many bytes: "baseline" from the frame half the set away, which has been
+// out of use as long as the work's; "warm_baseline" from the work's frame right after the work,
+// which finds it in the cache. ratio is the work's time over the first, ratio_warm over the
+// second (the stricter figure).
+void BM_RenderFrame(benchmark::State& state, RenderPath path, PixelLayout layout)
 {
     const bool flip = state.range(0) != 0;
     const bool held = state.range(1) != 0;
-    const auto kernel = static_cast<PaletteMapper::Kernel>(state.range(2));
-    const bool avx2Scan = state.range(3) != 0;
-    if (!PaletteMapper::KernelAvailable(kernel) || (avx2Scan && !kernels::HasAvx2())) {
+    if (!PaletteMapper::KernelAvailable(path.kernel) || (path.avx2Scan && !kernels::HasAvx2())) {
         state.SkipWithError("this processor lacks the kernel");
         return;
     }
     const auto& frames = Scene();
-    std::vector<std::uint8_t> rgb(kPixels * 3), scratch(kPixels * 3);
-    PaletteMapper table;
-    table.SetKernel(kernel);
+    const std::size_t bytes = kPixels * BytesPerPixel(layout);
+    std::vector<std::uint8_t> image(bytes), scratch(bytes);
+    PaletteMapper mapper;
+    mapper.SetKernel(path.kernel);
     const MeasurementArea area{kWidth / 2 - 5, kHeight / 2 - 5, 10, 10, true};
     const DisplayRange heldRange{7000, 12000};
-    // avx2scan: the automatic range by the AVX2 scan, as a processor without AVX-512 computes it.
-    const auto autoRange = avx2Scan ? kernels::RangeAvx2 : ComputeDisplayRange;
-    double work = 0, baseline = 0;
+    const auto autoRange = path.avx2Scan ? kernels::RangeAvx2 : ComputeDisplayRange;
+    double work = 0, baseline = 0, warmBaseline = 0;
     int f = 0;
     for (auto _ : state) {
         const std::uint16_t* raw = frames[f].data();
+        const std::uint16_t* other = frames[(f + kFrames / 2) % kFrames].data();
         f = (f + 1) % kFrames;
 
         auto t0 = Clock::now();
         const DisplayRange r = held ? heldRange : autoRange(raw, kPixels, {3000, 62000});
-        table.Prepare(r, IronPalette());
-        table.Map(raw, kPixels, rgb.data(), rgb.size(), flip);
-        DrawAreaOverlay(rgb.data(), kWidth, kHeight, area);
-        benchmark::DoNotOptimize(rgb.data());
+        mapper.Prepare(r, IronPalette());
+        mapper.Map(raw, kPixels, image.data(), image.size(), flip, layout);
+        DrawAreaOverlay(image.data(), kWidth, kHeight, area, layout);
+        benchmark::DoNotOptimize(image.data());
         benchmark::ClobberMemory();
         auto t1 = Clock::now();
-        CopyBaseline(raw, scratch.data());
+        CopyBaseline(other, scratch.data(), bytes);
         auto t2 = Clock::now();
+        CopyBaseline(raw, scratch.data(), bytes);
+        auto t3 = Clock::now();
 
         work += Seconds(t0, t1);
         baseline += Seconds(t1, t2);
+        warmBaseline += Seconds(t2, t3);
         state.SetIterationTime(Seconds(t0, t1));
     }
     ReportRatio(state, work, baseline);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["warm_baseline_us"] = warmBaseline / n * 1e6;
+    state.counters["ratio_warm"] = work / warmBaseline;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels * 2);
 }
-BENCHMARK(BM_RenderFrame)
-    // kernel: 1 table, 2 AVX2, 3 AVX-512. The AVX2 rows and the table rows with avx2scan are
-    // what a processor with AVX2 but without AVX-512 runs.
-    ->ArgNames({"flip", "held", "kernel", "avx2scan"})
-    ->Args({0, 0, 3, 0})
-    ->Args({1, 0, 3, 0})
-    ->Args({0, 1, 3, 0})
-    ->Args({0, 0, 2, 1})
-    ->Args({1, 0, 2, 1})
-    ->Args({0, 1, 2, 1})
-    ->Args({0, 0, 1, 0})
-    ->Args({1, 0, 1, 0})
-    ->Args({0, 1, 1, 0})
-    ->Args({0, 0, 1, 1})
-    ->Args({1, 0, 1, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+
+// One row per path and layout; the display draws the xrgb32 image, a saved bitmap is rgb24.
+// "avx512" is what a processor with AVX-512 (F, BW, VBMI) runs, "table+avx2scan" what one with
+// AVX2 alone runs; "avx2" is the formula kernel such a processor could run instead (measured
+// slower), "table" the portable path.
+const int kRegistered = [] {
+    const RenderPath paths[] = {
+        {"avx512", PaletteMapper::Kernel::Avx512, false},
+        {"avx2", PaletteMapper::Kernel::Avx2, true},
+        {"table+avx2scan", PaletteMapper::Kernel::Table, true},
+        {"table", PaletteMapper::Kernel::Table, false},
+    };
+    for (PixelLayout layout : {PixelLayout::Xrgb32, PixelLayout::Rgb24}) {
+        for (const RenderPath& path : paths) {
+            const std::string name =
+                std::string("BM_RenderFrame/") + path.name + (layout == PixelLayout::Xrgb32 ? "/xrgb32" : "/rgb24");
+            benchmark::RegisterBenchmark(name.c_str(), BM_RenderFrame, path, layout)
+                ->ArgNames({"flip", "held"})
+                ->Args({0, 0})
+                ->Args({1, 0})
+                ->Args({0, 1})
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    return 0;
+}();
 
 // The per-pixel formula as written (division per pixel, three palette bytes per pixel): what the
 // level table replaces.
@@ -174,7 +204,7 @@ void BM_RenderFrameByFormula(benchmark::State& state)
         benchmark::DoNotOptimize(rgb.data());
         benchmark::ClobberMemory();
         auto t1 = Clock::now();
-        CopyBaseline(raw, scratch.data());
+        CopyBaseline(raw, scratch.data(), scratch.size());
         auto t2 = Clock::now();
         work += Seconds(t0, t1);
         baseline += Seconds(t1, t2);
@@ -218,7 +248,7 @@ void BM_CopyBaseline(benchmark::State& state)
     std::vector<std::uint8_t> rgb(kPixels * 3);
     int f = 0;
     for (auto _ : state) {
-        CopyBaseline(frames[f].data(), rgb.data());
+        CopyBaseline(frames[f].data(), rgb.data(), rgb.size());
         f = (f + 1) % kFrames;
     }
 }

@@ -1,10 +1,37 @@
 #include "app/DisplayWndSink.h"
 
 #include "kx/KxDisplayWnd.h"
+#include "pipeline/DisplayImages.h"
 
-void DisplayWndSink::ShowFrame(const KxBuffer& image)
+#include <QImage>
+
+namespace {
+
+using SharedImages = std::shared_ptr<pipeline::DisplayImages>;
+
+// An opaque 32-bit QImage over a picture of `images`, holding a reference to them for as long as
+// the QImage or a copy of it lives: the worker (their other owner) may end meanwhile.
+QImage WrapPicture(const SharedImages& images, const std::uint8_t* picture)
 {
-    (void)window.Display(image, false);
+    auto* owner = new SharedImages(images);
+    return QImage(
+        picture, images->Width(), images->Height(), images->Width() * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<SharedImages*>(p); }, owner);
+}
+
+} // namespace
+
+void DisplayWndSink::ShowFrame(const SharedImages& images)
+{
+    // The take runs on the window thread, the images' one reader. The picture the window showed
+    // before returns to the worker with it; the window lets go of it in the same step.
+    QMetaObject::invokeMethod(
+        &receiver,
+        [this, images] {
+            if (const std::uint8_t* picture = images->TakeNewest())
+                window.ShowImage(WrapPicture(images, picture));
+        },
+        Qt::QueuedConnection);
 }
 
 DisplaySize DisplayWndSink::ClientSize() const

@@ -14,6 +14,8 @@ class DisplayView;
 struct KxDisplayWnd::Impl {
     // Guards `image`, `background` and `view`: Display runs on any thread, painting on the GUI thread.
     mutable std::mutex mutex;
+    // May refer to memory the window does not own (ShowImage): it is replaced, and read, on the
+    // GUI thread only, except for the copies Display makes itself.
     QImage image;
     QColor background{0, 0, 0};
     DisplayView* view = nullptr; // cleared by the view's destructor
@@ -50,7 +52,8 @@ protected:
             painter.fillRect(rect(), background);
             return;
         }
-        // The image fills the whole window, scaled in each direction.
+        // The image fills the whole window, scaled in each direction (without smoothing, which
+        // keeps an opaque 32-bit image on the painter's fast path: no conversion, no filtering).
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(rect(), image);
     }
@@ -110,6 +113,16 @@ KxResult KxDisplayWnd::Display(const KxBuffer& buffer, bool /*waitForVSync*/)
     if (impl->view)
         QMetaObject::invokeMethod(impl->view, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     return KxResult::OK();
+}
+
+void KxDisplayWnd::ShowImage(const QImage& image)
+{
+    QImage previous; // released after the lock: releasing it may free its owner's memory
+    std::lock_guard lock(impl->mutex);
+    previous.swap(impl->image);
+    impl->image = image;
+    if (impl->view)
+        impl->view->update();
 }
 
 QImage KxDisplayWnd::GetLastImage() const

@@ -165,6 +165,50 @@ __attribute__((target("avx2"))) void AreaRowAvx2(
 
 namespace {
 
+// Where the level of block pixel i (in the order the raw values are loaded) lands in the byte
+// vector that the level computation packs from two loads of `half` values each: 16-byte lane L
+// holds pixels 8L .. 8L + 7 of the first load, then pixels 8L .. 8L + 7 of the second.
+constexpr int PackedPosition(int i, int half)
+{
+    const int second = i >= half ? 1 : 0;
+    const int k = i - second * half;
+    return 16 * (k / 8) + 8 * second + k % 8;
+}
+
+// ---- AVX2: blocks of 32 display pixels ----
+
+// What the AVX2 mapping needs for one call: the level rule as vector constants and the palette
+// as byte-shuffle tables.
+struct Avx2Map {
+    __m256i origin, cap;
+    __m256 span, scale;
+    // groups[h][c]: entries 16 h .. 16 h + 15 of channel c, in both lanes.
+    __m256i groups[8][3];
+};
+
+// Levels of 8 offsets held in the 32-bit lanes of d.
+__attribute__((target("avx2"))) inline __m256i Levels8(__m256i d, const Avx2Map& m)
+{
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(d), m.span), m.scale));
+}
+
+// Palette levels of the 32 raw values at src as bytes in packed order (PackedPosition of the
+// load order).
+__attribute__((target("avx2"))) inline __m256i PackedLevels32(const std::uint16_t* src, const Avx2Map& m)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
+    d0 = _mm256_min_epu16(_mm256_subs_epu16(d0, m.origin), m.cap);
+    d1 = _mm256_min_epu16(_mm256_subs_epu16(d1, m.origin), m.cap);
+    // The unpacks work within 128-bit lanes and the packs undo them within the lane.
+    const __m256i w0 =
+        _mm256_packs_epi32(Levels8(_mm256_unpacklo_epi16(d0, zero), m), Levels8(_mm256_unpackhi_epi16(d0, zero), m));
+    const __m256i w1 =
+        _mm256_packs_epi32(Levels8(_mm256_unpacklo_epi16(d1, zero), m), Levels8(_mm256_unpackhi_epi16(d1, zero), m));
+    return _mm256_packus_epi16(w0, w1);
+}
+
 // Byte shuffles that interleave three 16-byte planes (red, green, blue) of one 128-bit lane into
 // 48 bytes of RGB: for output part o and channel c, byte k takes pixel (16 o + k) / 3 of plane c
 // where (16 o + k) % 3 == c, and zero elsewhere. The same in both lanes.
@@ -187,214 +231,251 @@ const LaneInterleave& LaneInterleaving()
     return tables;
 }
 
-// What the AVX2 mapping needs for one call: the display range as vector constants and the
-// palette as byte-shuffle tables.
-struct Avx2Map {
-    __m256i origin; // raw value of offset 0
-    __m256 span, scale;
-    // steps[h][c]: entries 16 h .. 16 h + 15 of channel c XORed with entries 16 (h - 1) .., in
-    // both lanes (see the lookup below).
-    __m256i steps[8][3];
-};
-
-// trunc(float(v - origin) / span * 255) for the 8 raw values held in the 32-bit lanes of x.
-__attribute__((target("avx2"))) inline __m256i Quotient8(__m256i x, const Avx2Map& m)
+// Levels of one block of 32 display pixels, in the order its layout's interleave takes them:
+// - Xrgb32: packed order of the display pixels (lane L: pixels 8L .. 8L + 7, then 16 + 8L ..).
+// - Rgb24: display order within each lane (lane 0: pixels 0 .. 15, lane 1: 16 .. 31).
+template<PixelLayout L>
+__attribute__((target("avx2"))) inline __m256i BlockLevels(
+    const std::uint16_t* raw, std::size_t count, std::size_t j, bool flip, const Avx2Map& m)
 {
-    const __m256i d = _mm256_sub_epi32(x, m.origin);
-    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(d), m.span), m.scale));
-}
-
-// Palette levels of 32 raw values at src, as bytes in display order (reversed with flip).
-__attribute__((target("avx2"))) inline __m256i Levels32(const std::uint16_t* src, bool flip, const Avx2Map& m)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
-    // The unpacks work within 128-bit lanes and the packs undo them: the 16-bit results are in
-    // raw order within each lane. The signed then unsigned saturation clamps quotients below 0
-    // to 0 and above 255 to 255, which gives levels 0 and 127 outside the range.
-    const __m256i w0 = _mm256_packs_epi32(
-        Quotient8(_mm256_unpacklo_epi16(x0, zero), m), Quotient8(_mm256_unpackhi_epi16(x0, zero), m));
-    const __m256i w1 = _mm256_packs_epi32(
-        Quotient8(_mm256_unpacklo_epi16(x1, zero), m), Quotient8(_mm256_unpackhi_epi16(x1, zero), m));
-    __m256i bytes = _mm256_packus_epi16(w0, w1); // 64-bit groups: raw 0-7, 16-23, 8-15, 24-31
-    if (flip) {
-        const __m256i reverse = _mm256_setr_epi8(
-            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        bytes = _mm256_shuffle_epi8(
-            _mm256_permute4x64_epi64(bytes, 0x8D), reverse); // groups 16-23, 24-31, 0-7, 8-15, each reversed
+    const __m256i reverse = _mm256_setr_epi8(
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    // The packed levels hold, in 64-bit groups, raw values 0-7, 16-23 | 8-15, 24-31 of the block;
+    // with flip the block is read from the end, and display pixel k shows raw value 31 - k.
+    const __m256i packed = PackedLevels32(flip ? raw + (count - j - 32) : raw + j, m);
+    if constexpr (L == PixelLayout::Xrgb32) {
+        // Swapping the lanes and reversing each gives the packed order of the reversed block.
+        return flip ? _mm256_shuffle_epi8(_mm256_permute4x64_epi64(packed, 0x4E), reverse) : packed;
     } else {
-        bytes = _mm256_permute4x64_epi64(bytes, 0xD8);
+        return flip ? _mm256_shuffle_epi8(_mm256_permute4x64_epi64(packed, 0x8D), reverse) // 16-23, 24-31 | 0-7, 8-15
+                    : _mm256_permute4x64_epi64(packed, 0xD8);
     }
-    return _mm256_and_si256(_mm256_srli_epi16(bytes, 1), _mm256_set1_epi8(0x7F));
 }
 
-// Renders K blocks of 32 display pixels per step; the palette tables are loaded once per step
-// for all K blocks. Returns how many display pixels it rendered from `from` on.
-template<int K>
-__attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint16_t* raw, std::size_t count,
-    std::size_t from, std::size_t pixels, std::uint8_t* rgb, bool flip, const Avx2Map& m)
+template<PixelLayout L>
+__attribute__((target("avx2"))) inline void StoreBlock(std::uint8_t* out, const __m256i (&plane)[3])
 {
-    const LaneInterleave& t = LaneInterleaving();
-    const __m256i sixteen = _mm256_set1_epi8(16);
+    if constexpr (L == PixelLayout::Xrgb32) {
+        // Bytes blue, green, red, 255 per pixel from planes in packed order.
+        const __m256i opaque = _mm256_set1_epi8(-1);
+        const __m256i bgLow = _mm256_unpacklo_epi8(plane[2], plane[1]),
+                      bgHigh = _mm256_unpackhi_epi8(plane[2], plane[1]);
+        const __m256i raLow = _mm256_unpacklo_epi8(plane[0], opaque), raHigh = _mm256_unpackhi_epi8(plane[0], opaque);
+        const __m256i q0 = _mm256_unpacklo_epi16(bgLow, raLow);   // pixels 0-3 | 8-11
+        const __m256i q1 = _mm256_unpackhi_epi16(bgLow, raLow);   // 4-7 | 12-15
+        const __m256i q2 = _mm256_unpacklo_epi16(bgHigh, raHigh); // 16-19 | 24-27
+        const __m256i q3 = _mm256_unpackhi_epi16(bgHigh, raHigh); // 20-23 | 28-31
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q0, q1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(q0, q1, 0x31));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q2, q3, 0x20));
+        _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+    } else {
+        // Parts o of both lanes: display pixels 0-15 give bytes A0 A1 A2, pixels 16-31 give B0 B1 B2.
+        const LaneInterleave& t = LaneInterleaving();
+        __m256i part[3];
+#pragma GCC unroll 4
+        for (int o = 0; o < 3; ++o) {
+            const __m256i* take = reinterpret_cast<const __m256i*>(t.take[o]);
+            part[o] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(plane[0], _mm256_load_si256(take)),
+                                          _mm256_shuffle_epi8(plane[1], _mm256_load_si256(take + 1))),
+                _mm256_shuffle_epi8(plane[2], _mm256_load_si256(take + 2)));
+        }
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(part[0], part[1], 0x20));     // A0 A1
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(part[2], part[0], 0x30)); // A2 B0
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(part[1], part[2], 0x31)); // B1 B2
+    }
+}
+
+// Renders K blocks of 32 display pixels per step (more work in flight between the divisions).
+// Returns how many display pixels it rendered from `from` on. Its small loops are unrolled at
+// every optimisation level, so that their arrays stay in registers.
+template<PixelLayout L, int K>
+__attribute__((target("avx2"))) inline std::size_t MapBlocksAvx2(const std::uint16_t* raw, std::size_t count,
+    std::size_t from, std::size_t pixels, std::uint8_t* out, bool flip, const Avx2Map& m)
+{
     const std::size_t steps = (pixels - from) / (32 * K);
     for (std::size_t s = 0; s < steps; ++s) {
         const std::size_t first = from + 32 * K * s;
-        // A palette channel by 16-entry byte shuffles: index h is the level minus 16 h, which is
-        // negative (the shuffle gives 0) for levels below 16 h and has the level's low four bits
-        // otherwise, so the XOR of the eight shuffles telescopes to the level's entry.
-        __m256i index[K], plane[K][3];
+        // A palette channel by 16-entry byte shuffles: the eight shuffles of the level's low four
+        // bits give the entries 16 h + low of each group h, and three rounds of blends pick
+        // the level's group by its bits 4, 5 and 6 (moved to bit 7, which the blends test).
+        __m256i levels[K], plane[K][3];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k)
+            levels[k] = BlockLevels<L>(raw, count, first + 32 * k, flip, m);
+#pragma GCC unroll 4
         for (int k = 0; k < K; ++k) {
-            const std::size_t j = first + 32 * k;
-            index[k] = Levels32(flip ? raw + (count - j - 32) : raw + j, flip, m);
-            for (int c = 0; c < 3; ++c)
-                plane[k][c] = _mm256_shuffle_epi8(m.steps[0][c], index[k]);
-        }
-        for (int h = 1; h < 8; ++h) {
-            for (int k = 0; k < K; ++k)
-                index[k] = _mm256_sub_epi8(index[k], sixteen);
+            const __m256i bit4 = _mm256_slli_epi16(levels[k], 3), bit5 = _mm256_slli_epi16(levels[k], 2),
+                          bit6 = _mm256_slli_epi16(levels[k], 1);
+#pragma GCC unroll 4
             for (int c = 0; c < 3; ++c) {
-                const __m256i table = _mm256_load_si256(&m.steps[h][c]);
-                for (int k = 0; k < K; ++k)
-                    plane[k][c] = _mm256_xor_si256(plane[k][c], _mm256_shuffle_epi8(table, index[k]));
+                __m256i quad[4];
+#pragma GCC unroll 4
+                for (int h = 0; h < 4; ++h) {
+                    quad[h] = _mm256_blendv_epi8(_mm256_shuffle_epi8(m.groups[2 * h][c], levels[k]),
+                        _mm256_shuffle_epi8(m.groups[2 * h + 1][c], levels[k]), bit4);
+                }
+                plane[k][c] = _mm256_blendv_epi8(
+                    _mm256_blendv_epi8(quad[0], quad[1], bit5), _mm256_blendv_epi8(quad[2], quad[3], bit5), bit6);
             }
         }
-        for (int k = 0; k < K; ++k) {
-            // Parts o of both lanes: display pixels 0-15 give bytes A0 A1 A2, pixels 16-31 give B0 B1 B2.
-            __m256i part[3];
-            for (int o = 0; o < 3; ++o) {
-                const __m256i* take = reinterpret_cast<const __m256i*>(t.take[o]);
-                part[o] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(plane[k][0], _mm256_load_si256(take)),
-                                              _mm256_shuffle_epi8(plane[k][1], _mm256_load_si256(take + 1))),
-                    _mm256_shuffle_epi8(plane[k][2], _mm256_load_si256(take + 2)));
-            }
-            __m256i* out = reinterpret_cast<__m256i*>(rgb + 3 * (first + 32 * k));
-            _mm256_storeu_si256(out, _mm256_permute2x128_si256(part[0], part[1], 0x20));     // A0 A1
-            _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(part[2], part[0], 0x30)); // A2 B0
-            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(part[1], part[2], 0x31)); // B1 B2
-        }
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k)
+            StoreBlock<L>(out + BytesPerPixel(L) * (first + 32 * k), plane[k]);
     }
     return steps * 32 * K;
 }
 
-} // namespace
-
-__attribute__((target("avx2"))) std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels,
-    std::uint8_t* rgb, bool flip, DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries])
+template<PixelLayout L>
+__attribute__((target("avx2"))) std::size_t MapAvx2In(
+    const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* out, bool flip, const Avx2Map& m)
 {
-    // The same single-precision operations as the scalar formula, lane by lane: the results are
-    // bit for bit the same. With min above max (every value from min up lies above max) the
-    // offset is taken from min - 1 with span 1: values below min give quotients <= 0, the
-    // others >= 255.
-    Avx2Map m;
-    const bool ordered = range.min <= range.max;
-    m.origin = _mm256_set1_epi32(ordered ? std::int32_t{range.min} : std::int32_t{range.min} - 1);
-    m.span = _mm256_set1_ps(ordered ? static_cast<float>(RangeSpan(range)) : 1.0f);
-    m.scale = _mm256_set1_ps(255.0f);
-    for (int c = 0; c < 3; ++c)
-        for (int h = 0; h < 8; ++h) {
-            const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * h));
-            const __m128i below =
-                h ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * (h - 1))) : _mm_setzero_si128();
-            m.steps[h][c] = _mm256_broadcastsi128_si256(_mm_xor_si128(entries, below));
-        }
-    // Three blocks per step measured fastest; single blocks for what is left.
-    std::size_t done = MapBlocksAvx2<3>(raw, count, 0, pixels, rgb, flip, m);
-    done += MapBlocksAvx2<1>(raw, count, done, pixels, rgb, flip, m);
+    // Two blocks per step measured fastest; single blocks for what is left.
+    std::size_t done = MapBlocksAvx2<L, 2>(raw, count, 0, pixels, out, flip, m);
+    done += MapBlocksAvx2<L, 1>(raw, count, done, pixels, out, flip, m);
     return done;
 }
 
+} // namespace
+
+LevelRule LevelRuleFor(DisplayRange range)
+{
+    if (range.min > range.max)
+        return {static_cast<std::uint16_t>(range.min - 1), 1, 1.0f};
+    const std::int32_t span = RangeSpan(range);
+    return {range.min, static_cast<std::uint16_t>(std::min(span, 65535)), static_cast<float>(span)};
+}
+
+__attribute__((target("avx2"))) std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels,
+    std::uint8_t* out, PixelLayout layout, bool flip, DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries])
+{
+    const LevelRule rule = LevelRuleFor(range);
+    Avx2Map m;
+    m.origin = _mm256_set1_epi16(static_cast<short>(rule.origin));
+    m.cap = _mm256_set1_epi16(static_cast<short>(rule.cap));
+    m.span = _mm256_set1_ps(rule.span);
+    m.scale = _mm256_set1_ps(127.5f);
+    for (int c = 0; c < 3; ++c)
+        for (int h = 0; h < 8; ++h) {
+            m.groups[h][c] =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + 16 * h)));
+        }
+    return layout == PixelLayout::Xrgb32 ? MapAvx2In<PixelLayout::Xrgb32>(raw, count, pixels, out, flip, m)
+                                         : MapAvx2In<PixelLayout::Rgb24>(raw, count, pixels, out, flip, m);
+}
+
+// ---- AVX-512: blocks of 64 display pixels ----
+
 namespace {
 
-// Byte permutes that interleave three 64-byte planes (red, green, blue) into 192 bytes of RGB.
-// For output register o and byte k (byte g = 64 o + k of the block): pixel g / 3, channel g % 3.
-struct Interleave {
-    alignas(64) std::uint8_t redGreen[3][64]; // red: pixel; green: 64 + pixel (second source)
-    alignas(64) std::uint8_t blue[3][64];
-    std::uint64_t blueLanes[3];
-    alignas(64) std::uint8_t reverse[64];
-    Interleave()
+// Byte permutes from three 64-byte palette planes, whose bytes lie in packed order, to the
+// output registers of one block: each output register takes its bytes from two planes (`first`
+// indexes both, the second one from 64 on), then the bytes of `secondLanes` from a third plane
+// (`second`). Rgb24: three registers, red and green, then blue. Xrgb32: four registers, blue and
+// green, then red; the alpha bytes are set afterwards.
+struct BlockPermutes {
+    int outputs = 0;
+    alignas(64) std::uint8_t first[4][64] = {};
+    alignas(64) std::uint8_t second[4][64] = {};
+    std::uint64_t secondLanes[4] = {};
+
+    BlockPermutes(PixelLayout layout, bool flip)
     {
-        for (int o = 0; o < 3; ++o) {
-            blueLanes[o] = 0;
-            for (int k = 0; k < 64; ++k) {
-                const int g = 64 * o + k, pixel = g / 3, channel = g % 3;
-                redGreen[o][k] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
-                blue[o][k] = static_cast<std::uint8_t>(pixel);
+        const int bytes = static_cast<int>(BytesPerPixel(layout));
+        outputs = bytes; // 64 pixels of `bytes` bytes: that many 64-byte registers
+        for (int o = 0; o < outputs; ++o)
+            for (int q = 0; q < 64; ++q) {
+                const int g = 64 * o + q, pixel = g / bytes, channel = g % bytes;
+                // Display pixel k shows block value 63 - k with flip.
+                const int at = PackedPosition(flip ? 63 - pixel : pixel, 32);
+                // Rgb24 channels: 0 red, 1 green, 2 blue. Xrgb32: 0 blue, 1 green, 2 red, 3 alpha.
+                first[o][q] = static_cast<std::uint8_t>(channel == 1 ? 64 + at : at);
+                second[o][q] = static_cast<std::uint8_t>(at);
                 if (channel == 2)
-                    blueLanes[o] |= std::uint64_t{1} << k;
+                    secondLanes[o] |= std::uint64_t{1} << q;
             }
-        }
-        for (int k = 0; k < 64; ++k)
-            reverse[k] = static_cast<std::uint8_t>(63 - k);
     }
 };
 
-const Interleave& Interleaving()
+const BlockPermutes& Permutes(PixelLayout layout, bool flip)
 {
-    static const Interleave tables;
-    return tables;
+    static const BlockPermutes tables[2][2] = {
+        {{PixelLayout::Rgb24, false}, {PixelLayout::Rgb24, true}},
+        {{PixelLayout::Xrgb32, false}, {PixelLayout::Xrgb32, true}},
+    };
+    return tables[layout == PixelLayout::Xrgb32][flip];
 }
 
-} // namespace
+// Levels of 16 offsets held in the 32-bit lanes of d.
+__attribute__((target("avx512f"))) inline __m512i Levels16(__m512i d, __m512 span, __m512 scale)
+{
+    return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_div_ps(_mm512_cvtepi32_ps(d), span), scale));
+}
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(const std::uint16_t* raw,
-    std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip, DisplayRange range,
+template<PixelLayout L>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512In(const std::uint16_t* raw,
+    std::size_t count, std::size_t pixels, std::uint8_t* out, bool flip, DisplayRange range,
     const std::uint8_t (*planes)[kPaletteEntries])
 {
-    const Interleave& t = Interleaving();
+    constexpr int kOutputs = static_cast<int>(BytesPerPixel(L));
+    const BlockPermutes& t = Permutes(L, flip);
     const std::size_t blocks = pixels / 64;
-    const __m512i minimum = _mm512_set1_epi32(range.min), maximum = _mm512_set1_epi32(range.max);
-    const __m512i lowByte = _mm512_set1_epi32(0xFF), top = _mm512_set1_epi32(kPaletteEntries - 1);
-    const __m512i zero = _mm512_setzero_si512();
-    // The same single-precision operations as the scalar formula, lane by lane: the results are
-    // bit for bit the same. Lanes outside the range are replaced below whatever the division
-    // gave; with min above max every lane is, so the division just avoids a zero or negative span.
-    const float spanValue = range.min <= range.max ? static_cast<float>(RangeSpan(range)) : 1.0f;
-    const __m512 span = _mm512_set1_ps(spanValue), scale = _mm512_set1_ps(255.0f);
-    const __m512i red0 = _mm512_loadu_si512(planes[0]), red1 = _mm512_loadu_si512(planes[0] + 64);
-    const __m512i green0 = _mm512_loadu_si512(planes[1]), green1 = _mm512_loadu_si512(planes[1] + 64);
-    const __m512i blue0 = _mm512_loadu_si512(planes[2]), blue1 = _mm512_loadu_si512(planes[2] + 64);
-    const __m512i reverse = _mm512_load_si512(t.reverse);
-    __m512i redGreen[3], blue[3];
-    for (int o = 0; o < 3; ++o) {
-        redGreen[o] = _mm512_load_si512(t.redGreen[o]);
-        blue[o] = _mm512_load_si512(t.blue[o]);
+    const LevelRule rule = LevelRuleFor(range);
+    const __m512i origin = _mm512_set1_epi16(static_cast<short>(rule.origin));
+    const __m512i cap = _mm512_set1_epi16(static_cast<short>(rule.cap));
+    const __m512i zero = _mm512_setzero_si512(), alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512 span = _mm512_set1_ps(rule.span), scale = _mm512_set1_ps(127.5f);
+    // Planes by role: Rgb24 takes red and green first, then blue; Xrgb32 blue and green, then red.
+    const int firstPlane = L == PixelLayout::Rgb24 ? 0 : 2, secondPlane = L == PixelLayout::Rgb24 ? 2 : 0;
+    const __m512i a0 = _mm512_loadu_si512(planes[firstPlane]), a1 = _mm512_loadu_si512(planes[firstPlane] + 64);
+    const __m512i g0 = _mm512_loadu_si512(planes[1]), g1 = _mm512_loadu_si512(planes[1] + 64);
+    const __m512i b0 = _mm512_loadu_si512(planes[secondPlane]), b1 = _mm512_loadu_si512(planes[secondPlane] + 64);
+    __m512i first[kOutputs], second[kOutputs];
+    for (int o = 0; o < kOutputs; ++o) {
+        first[o] = _mm512_load_si512(t.first[o]);
+        second[o] = _mm512_load_si512(t.second[o]);
     }
 
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t j = 64 * b;
         const std::uint16_t* src = flip ? raw + (count - j - 64) : raw + j;
-        __m128i part[4];
-        for (int q = 0; q < 4; ++q) {
-            const __m512i x = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16 * q)));
-            const __mmask16 belowMin = _mm512_cmplt_epu32_mask(x, minimum);
-            const __mmask16 aboveMax = _mm512_cmpgt_epu32_mask(x, maximum);
-            const __m512 d = _mm512_cvtepi32_ps(_mm512_sub_epi32(x, minimum));
-            const __m512 level = _mm512_mul_ps(_mm512_div_ps(d, span), scale);
-            __m512i l = _mm512_srli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(level), lowByte), 1);
-            l = _mm512_mask_mov_epi32(l, aboveMax, top);
-            l = _mm512_mask_mov_epi32(l, belowMin, zero); // below min wins, as in the formula
-            part[q] = _mm512_cvtepi32_epi8(l);
-        }
-        __m512i levels = _mm512_castsi128_si512(part[0]);
-        levels = _mm512_inserti32x4(levels, part[1], 1);
-        levels = _mm512_inserti32x4(levels, part[2], 2);
-        levels = _mm512_inserti32x4(levels, part[3], 3);
-        if (flip)
-            levels = _mm512_permutexvar_epi8(reverse, levels);
+        __m512i d0 = _mm512_loadu_si512(src), d1 = _mm512_loadu_si512(src + 32);
+        d0 = _mm512_min_epu16(_mm512_subs_epu16(d0, origin), cap);
+        d1 = _mm512_min_epu16(_mm512_subs_epu16(d1, origin), cap);
+        // The unpacks work within 128-bit lanes and the packs undo them within the lane.
+        const __m512i w0 = _mm512_packs_epi32(Levels16(_mm512_unpacklo_epi16(d0, zero), span, scale),
+            Levels16(_mm512_unpackhi_epi16(d0, zero), span, scale));
+        const __m512i w1 = _mm512_packs_epi32(Levels16(_mm512_unpacklo_epi16(d1, zero), span, scale),
+            Levels16(_mm512_unpackhi_epi16(d1, zero), span, scale));
+        const __m512i levels = _mm512_packus_epi16(w0, w1);
 
-        const __m512i r = _mm512_permutex2var_epi8(red0, levels, red1);
-        const __m512i g = _mm512_permutex2var_epi8(green0, levels, green1);
-        const __m512i bl = _mm512_permutex2var_epi8(blue0, levels, blue1);
-        std::uint8_t* out = rgb + 3 * j;
-        for (int o = 0; o < 3; ++o) {
-            const __m512i rg = _mm512_permutex2var_epi8(r, redGreen[o], g);
-            const __m512i px = _mm512_mask_permutexvar_epi8(rg, t.blueLanes[o], blue[o], bl);
-            _mm512_storeu_si512(out + 64 * o, px);
+        const __m512i pa = _mm512_permutex2var_epi8(a0, levels, a1);
+        const __m512i pg = _mm512_permutex2var_epi8(g0, levels, g1);
+        const __m512i pb = _mm512_permutex2var_epi8(b0, levels, b1);
+        std::uint8_t* o = out + BytesPerPixel(L) * j;
+#pragma GCC unroll 4
+        for (int k = 0; k < kOutputs; ++k) {
+            __m512i px = _mm512_permutex2var_epi8(pa, first[k], pg);
+            px = _mm512_mask_permutexvar_epi8(px, t.secondLanes[k], second[k], pb);
+            if constexpr (L == PixelLayout::Xrgb32)
+                px = _mm512_or_si512(px, alpha);
+            _mm512_storeu_si512(o + 64 * k, px);
         }
     }
     return blocks * 64;
+}
+
+} // namespace
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapAvx512(const std::uint16_t* raw,
+    std::size_t count, std::size_t pixels, std::uint8_t* out, PixelLayout layout, bool flip, DisplayRange range,
+    const std::uint8_t (*planes)[kPaletteEntries])
+{
+    return layout == PixelLayout::Xrgb32
+        ? MapAvx512In<PixelLayout::Xrgb32>(raw, count, pixels, out, flip, range, planes)
+        : MapAvx512In<PixelLayout::Rgb24>(raw, count, pixels, out, flip, range, planes);
 }
 
 #else
@@ -422,12 +503,16 @@ DisplayRange RangeAvx512(const std::uint16_t* v, std::size_t n, RangeBounds b)
 {
     return ComputeDisplayRangeScalar(v, n, b);
 }
-std::size_t MapAvx512(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
+LevelRule LevelRuleFor(DisplayRange)
+{
+    return {};
+}
+std::size_t MapAvx512(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, PixelLayout, bool, DisplayRange,
     const std::uint8_t (*)[kPaletteEntries])
 {
     return 0;
 }
-std::size_t MapAvx2(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, bool, DisplayRange,
+std::size_t MapAvx2(const std::uint16_t*, std::size_t, std::size_t, std::uint8_t*, PixelLayout, bool, DisplayRange,
     const std::uint8_t (*)[kPaletteEntries])
 {
     return 0;

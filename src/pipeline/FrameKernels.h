@@ -22,15 +22,33 @@ DisplayRange RangeAvx512(const std::uint16_t* values, std::size_t count, RangeBo
 void AreaRowAvx2(
     const std::uint16_t* values, std::size_t count, std::uint16_t lower, std::uint16_t upper, AreaStatistics& s);
 
-// Renders the leading whole blocks of 64 display pixels of `pixels` (display pixel j from raw
-// value j, or count - 1 - j with `flip`) by the level formula and the palette planes (red,
-// green, blue; 128 entries each). Returns how many display pixels it rendered; the caller
-// renders the rest.
-std::size_t MapAvx512(const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip,
-    DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries]);
+// The level formula in the form the vector kernels evaluate, with the same single-precision
+// operations: the offset d = v - origin clamped to 0 .. cap, then
+// level = trunc(float(d) / span * 127.5). It gives PaletteLevel for every value:
+// - Inside the range (origin min, span max - min + 1) it is the formula itself: multiplying by
+//   127.5 instead of 255 halves the product exactly (a power of two), truncating half of a
+//   non-negative number is halving its truncation (the formula's shift), and the product stays
+//   below 255, so the formula's "low 8 bits" change nothing.
+// - Below the range the clamped offset is 0: level 0. Above it the offset is clamped to the
+//   span, the quotient is exactly 1 and the level 127.
+// - With min above max (every value from min up lies above max), origin min - 1 with span 1
+//   gives 0 below min and 127 from min on.
+// cap is the span where it fits 16 bits; the one span that does not (65536, the whole range)
+// has no value above it.
+struct LevelRule {
+    std::uint16_t origin = 0;
+    std::uint16_t cap = 0;
+    float span = 1.0f;
+};
+LevelRule LevelRuleFor(DisplayRange range);
 
-// The same for blocks of 32 display pixels, with AVX2.
-std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* rgb, bool flip,
-    DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries]);
+// Render the leading whole blocks of 64 (AVX-512) or 32 (AVX2) display pixels of `pixels`
+// (display pixel j from raw value j, or count - 1 - j with `flip`) into `out` in `layout`, by
+// the level rule and the palette planes (red, green, blue; 128 entries each). They return how
+// many display pixels they rendered; the caller renders the rest.
+std::size_t MapAvx512(const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* out,
+    PixelLayout layout, bool flip, DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries]);
+std::size_t MapAvx2(const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* out,
+    PixelLayout layout, bool flip, DisplayRange range, const std::uint8_t (*planes)[kPaletteEntries]);
 
 } // namespace pipeline::kernels

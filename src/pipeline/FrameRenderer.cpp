@@ -39,9 +39,78 @@ inline int LevelOfOffset(std::int32_t d, std::int32_t span)
     return static_cast<std::uint8_t>(static_cast<std::int32_t>(q)) >> 1;
 }
 
+// Palette entry `level` as 0xFFRRGGBB: the bytes of a 32-bit pixel.
 inline std::uint32_t PackColour(const Palette& p, int level)
 {
-    return std::uint32_t{p[3 * level]} | std::uint32_t{p[3 * level + 1]} << 8 | std::uint32_t{p[3 * level + 2]} << 16;
+    return 0xFF000000u | std::uint32_t{p[3 * level]} << 16 | std::uint32_t{p[3 * level + 1]} << 8 |
+        std::uint32_t{p[3 * level + 2]};
+}
+
+// The same colour with red, green, blue in its three low bytes: the bytes of a 24-bit pixel.
+inline std::uint32_t Rgb24Word(std::uint32_t colour)
+{
+    return __builtin_bswap32(colour) >> 8;
+}
+
+inline void StorePixel(std::uint8_t* out, std::size_t j, std::uint32_t colour, PixelLayout layout)
+{
+    if (layout == PixelLayout::Xrgb32) {
+        std::memcpy(out + 4 * j, &colour, 4);
+    } else {
+        const std::uint32_t rgb = Rgb24Word(colour);
+        std::memcpy(out + 3 * j, &rgb, 3);
+    }
+}
+
+// The table kernel's loop; the orientation and the layout are template arguments, so that each
+// variant compiles to straight-line code at any optimisation level.
+template<bool Flip, PixelLayout L>
+void MapByTable(
+    const std::uint16_t* raw, std::size_t count, std::size_t pixels, std::uint8_t* out, const std::uint32_t* lut)
+{
+    std::size_t j = 0;
+    // Raw values are read four at a time as one 64-bit word and split by shifts, which assumes
+    // little-endian order (as do the colours). With flip, display pixels j .. j + 3 are raw values
+    // count - 1 - j down to count - 4 - j: the four in the word are taken from the top down.
+    const auto word = [raw, count](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, Flip ? raw + (count - at - 4) : raw + at, 8);
+        return w;
+    };
+    const auto value = [](std::uint64_t w, int k) {
+        return static_cast<std::size_t>((w >> (Flip ? 16 * (3 - k) : 16 * k)) & 0xFFFF);
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (L == PixelLayout::Xrgb32) {
+            for (; j + 4 <= pixels; j += 4) {
+                const std::uint64_t w = word(j);
+                std::memcpy(out + 4 * j, &lut[value(w, 0)], 4);
+                std::memcpy(out + 4 * j + 4, &lut[value(w, 1)], 4);
+                std::memcpy(out + 4 * j + 8, &lut[value(w, 2)], 4);
+                std::memcpy(out + 4 * j + 12, &lut[value(w, 3)], 4);
+            }
+        } else {
+            // Eight pixels per step, each colour written as a 4-byte store whose fourth byte the
+            // next pixel's store overwrites. The loop stops while at least one pixel is left, so
+            // no store reaches past the image.
+            for (; j + 8 < pixels; j += 8) {
+                const std::uint64_t a = word(j), b = word(j + 4);
+                std::uint8_t* o = out + 3 * j;
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t c = Rgb24Word(lut[value(a, k)]);
+                    std::memcpy(o + 3 * k, &c, 4);
+                }
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t c = Rgb24Word(lut[value(b, k)]);
+                    std::memcpy(o + 12 + 3 * k, &c, 4);
+                }
+            }
+        }
+    }
+    for (; j < pixels; ++j)
+        StorePixel(out, j, lut[Flip ? raw[count - 1 - j] : raw[j]], L);
 }
 
 } // namespace
@@ -53,6 +122,15 @@ int PaletteLevel(std::uint16_t v, DisplayRange range)
     if (v > range.max)
         return kPaletteEntries - 1;
     return LevelOfOffset(std::int32_t{v} - range.min, RangeSpan(range));
+}
+
+void ConvertXrgb32ToRgb24(const std::uint8_t* xrgb, std::size_t pixels, std::uint8_t* rgb)
+{
+    for (std::size_t j = 0; j < pixels; ++j) {
+        rgb[3 * j] = xrgb[4 * j + 2];
+        rgb[3 * j + 1] = xrgb[4 * j + 1];
+        rgb[3 * j + 2] = xrgb[4 * j];
+    }
 }
 
 PaletteMapper::PaletteMapper() : table(65536, 0)
@@ -156,71 +234,47 @@ void PaletteMapper::PrepareTable()
     }
 }
 
-void PaletteMapper::Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip)
+void PaletteMapper::Map(
+    const std::uint16_t* raw, std::size_t count, std::uint8_t* out, std::size_t outBytes, bool flip, PixelLayout layout)
 {
-    const std::size_t pixels = std::min(rgbBytes / 3, count);
+    const std::size_t pixels = std::min(outBytes / BytesPerPixel(layout), count);
     if (pixels == 0 || !haveRange)
         return;
 
     if (active != Kernel::Table) {
         const std::size_t done = active == Kernel::Avx512
-            ? kernels::MapAvx512(raw, count, pixels, rgb, flip, range, planes)
-            : kernels::MapAvx2(raw, count, pixels, rgb, flip, range, planes);
+            ? kernels::MapAvx512(raw, count, pixels, out, layout, flip, range, planes)
+            : kernels::MapAvx2(raw, count, pixels, out, layout, flip, range, planes);
         // The last pixels (fewer than one block) by the formula itself.
-        for (std::size_t j = done; j < pixels; ++j) {
-            const int level = PaletteLevel(raw[flip ? count - 1 - j : j], range);
-            std::memcpy(rgb + 3 * j, &palette[3 * level], 3);
-        }
+        for (std::size_t j = done; j < pixels; ++j)
+            StorePixel(out, j, PackColour(palette, PaletteLevel(raw[flip ? count - 1 - j : j], range)), layout);
         return;
     }
 
-    // Eight pixels per step: raw values read four at a time, each colour written as a 4-byte
-    // store whose fourth byte the next pixel's store overwrites. The loop stops while at least
-    // one pixel is left, so no store reaches past the image.
-    const std::uint32_t* lut = table.data();
-    std::size_t j = 0;
-    // The words are split by shifts, which assumes little-endian order (as do the colours).
-    for (; std::endian::native == std::endian::little && j + 8 < pixels; j += 8) {
-        std::uint64_t a, b;
-        if (!flip) {
-            std::memcpy(&a, raw + j, 8);
-            std::memcpy(&b, raw + j + 4, 8);
-        } else {
-            // Display pixels j .. j + 7 are raw values count - 1 - j down to count - 8 - j: the
-            // four in each word are taken from the top down.
-            std::memcpy(&a, raw + (count - j - 4), 8);
-            std::memcpy(&b, raw + (count - j - 8), 8);
-        }
-        std::uint8_t* out = rgb + 3 * j;
-        for (int k = 0; k < 4; ++k) {
-            const int shift = flip ? 16 * (3 - k) : 16 * k;
-            const std::uint32_t c = lut[(a >> shift) & 0xFFFF];
-            std::memcpy(out + 3 * k, &c, 4);
-        }
-        for (int k = 0; k < 4; ++k) {
-            const int shift = flip ? 16 * (3 - k) : 16 * k;
-            const std::uint32_t c = lut[(b >> shift) & 0xFFFF];
-            std::memcpy(out + 12 + 3 * k, &c, 4);
-        }
-    }
-    for (; j < pixels; ++j) {
-        const std::uint32_t c = lut[flip ? raw[count - 1 - j] : raw[j]];
-        std::memcpy(rgb + 3 * j, &c, 3);
+    if (flip) {
+        layout == PixelLayout::Xrgb32 ? MapByTable<true, PixelLayout::Xrgb32>(raw, count, pixels, out, table.data())
+                                      : MapByTable<true, PixelLayout::Rgb24>(raw, count, pixels, out, table.data());
+    } else {
+        layout == PixelLayout::Xrgb32 ? MapByTable<false, PixelLayout::Xrgb32>(raw, count, pixels, out, table.data())
+                                      : MapByTable<false, PixelLayout::Rgb24>(raw, count, pixels, out, table.data());
     }
 }
 
-void DrawAreaOverlay(std::uint8_t* rgb, int width, int height, const MeasurementArea& area)
+void DrawAreaOverlay(std::uint8_t* pixels, int width, int height, const MeasurementArea& area, PixelLayout layout)
 {
-    if (!area.active || !rgb || width <= 0 || height <= 0)
+    if (!area.active || !pixels || width <= 0 || height <= 0)
         return;
-    const std::int64_t stride = std::int64_t{width} * 3;
+    const std::size_t bytes = BytesPerPixel(layout);
+    const std::int64_t stride = std::int64_t{width} * static_cast<std::int64_t>(bytes);
+    std::uint8_t red[4] = {255, 0, 0, 0};
+    if (layout == PixelLayout::Xrgb32) {
+        const std::uint32_t colour = 0xFFFF0000u;
+        std::memcpy(red, &colour, 4);
+    }
     auto plot = [&](std::int64_t col, std::int64_t row) {
         if (col < 0 || col >= width || row < 0 || row >= height)
             return;
-        std::uint8_t* p = rgb + row * stride + col * 3;
-        p[0] = 255;
-        p[1] = 0;
-        p[2] = 0;
+        std::memcpy(pixels + row * stride + col * static_cast<std::int64_t>(bytes), red, bytes);
     };
     const std::int64_t x = area.x, y = area.y, w = area.width, h = area.height;
     // Only the part of each edge that can fall inside the image is walked.

@@ -1,6 +1,7 @@
 #pragma once
-// Turning 16-bit raw frames into the RGB display image: the display range, the palette level of
-// a raw value, the level table that renders a frame, and the measurement-area overlay.
+// Turning 16-bit raw frames into the display image: the display range, the palette level of a
+// raw value, the mapper that renders a frame, the measurement-area overlay, and the two forms a
+// display image takes in memory.
 #include "pipeline/FrameGeometry.h"
 #include "pipeline/Measurement.h"
 #include "pipeline/Palette.h"
@@ -39,15 +40,32 @@ DisplayRange ComputeDisplayRangeScalar(const std::uint16_t* values, std::size_t 
 // the range give 0, above it 127. This is the definition the level table reproduces.
 int PaletteLevel(std::uint16_t v, DisplayRange range);
 
-// Renders raw frames into RGB through a palette for one display range, exactly as the
-// per-pixel formula of PaletteLevel gives. The kernels produce the same bytes:
+// How the pixels of a display image lie in memory, rows top to bottom without padding.
+enum class PixelLayout {
+    // 3 bytes: red, green, blue. The display image as saved to a bitmap.
+    Rgb24,
+    // 4 bytes: the 32-bit value 0xFFRRGGBB in little-endian order (blue, green, red, 255). What
+    // the screen draws without converting it (an opaque 32-bit RGB image).
+    Xrgb32,
+};
+
+constexpr std::size_t BytesPerPixel(PixelLayout layout)
+{
+    return layout == PixelLayout::Rgb24 ? 3 : 4;
+}
+
+// The 24-bit form of `pixels` pixels of a 32-bit image.
+void ConvertXrgb32ToRgb24(const std::uint8_t* xrgb, std::size_t pixels, std::uint8_t* rgb);
+
+// Renders raw frames through a palette for one display range, in either pixel layout, exactly as
+// the per-pixel formula of PaletteLevel gives. The kernels produce the same bytes:
 // - Table: a colour for every possible raw value, rebuilt per range or palette change (only the
 //   part a range change touches), then one look-up per pixel. Runs everywhere.
 // - Avx2, Avx512: the formula itself on 8 or 16 pixels at a time with the same single-precision
 //   operations (so the same results), and the palette applied with byte shuffles or permutes; no
 //   table to rebuild. Avx512 needs AVX-512 F, BW and VBMI.
-// Auto picks Avx512 where the processor has it, Table otherwise (Avx2 measured slower than
-// Table). All storage is allocated at construction.
+// Auto picks Avx512 where the processor has it, Table otherwise (see SetKernel). All storage is
+// allocated at construction.
 class PaletteMapper {
 public:
     enum class Kernel { Auto, Table, Avx2, Avx512 };
@@ -65,9 +83,10 @@ public:
 
     void Prepare(DisplayRange range, const Palette& palette);
 
-    // Renders min(rgbBytes / 3, count) display pixels. Display pixel j takes raw value j, or
-    // count - 1 - j when `flip` is set (the image turned by 180 degrees).
-    void Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* rgb, std::size_t rgbBytes, bool flip);
+    // Renders min(outBytes / BytesPerPixel(layout), count) display pixels. Display pixel j takes
+    // raw value j, or count - 1 - j when `flip` is set (the image turned by 180 degrees).
+    void Map(const std::uint16_t* raw, std::size_t count, std::uint8_t* out, std::size_t outBytes, bool flip,
+        PixelLayout layout = PixelLayout::Rgb24);
 
 private:
     void PrepareTable();
@@ -78,7 +97,7 @@ private:
     Palette palette{};
     bool haveRange = false;
 
-    // Table kernel: colour of every raw value (byte 0 red, 1 green, 2 blue), and what it was built for.
+    // Table kernel: colour of every raw value as 0xFFRRGGBB, and what it was built for.
     std::vector<std::uint32_t> table;
     bool tableValid = false;
     DisplayRange tableRange;
@@ -89,10 +108,10 @@ private:
     alignas(64) std::uint8_t planes[3][kPaletteEntries] = {};
 };
 
-// Draws the measurement area's red rectangle, two pixels thick, over an RGB image of
-// width × height pixels (rows width × 3 bytes apart). It covers columns x to x + width and rows
-// y to y + height of the area; pixels outside the image are skipped. Nothing is drawn when the
-// area is inactive.
-void DrawAreaOverlay(std::uint8_t* rgb, int width, int height, const MeasurementArea& area);
+// Draws the measurement area's red rectangle, two pixels thick, over an image of width × height
+// pixels. It covers columns x to x + width and rows y to y + height of the area; pixels outside
+// the image are skipped. Nothing is drawn when the area is inactive.
+void DrawAreaOverlay(
+    std::uint8_t* pixels, int width, int height, const MeasurementArea& area, PixelLayout layout = PixelLayout::Rgb24);
 
 } // namespace pipeline

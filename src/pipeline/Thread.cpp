@@ -50,9 +50,10 @@ Thread::Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPip
       flip(imageFlipped), spotX(imageWidth / 2),
       spotY(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing) / 2), logFileName(SensorLogName()),
       area(pipeline::DefaultArea(width, height)), palette(pipeline::GreyPalette()),
-      renderPalette(pipeline::GreyPalette())
+      renderPalette(pipeline::GreyPalette()), images(std::make_shared<pipeline::DisplayImages>(width, height))
 {
-    // A failed allocation leaves a display buffer of size 0, which rendering then skips.
+    // A failed allocation leaves images or a display buffer of size 0: rendering, or the bitmap's
+    // conversion, is then skipped.
     if (width > 0 && height > 0) {
         (void)displayBuffer.GetImage()->Alloc(
             static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), KxPixelRGB8, 0);
@@ -220,11 +221,14 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
         renderPaletteVersion = paletteVersion.load();
     }
     mapper.Prepare(range, renderPalette);
-    mapper.Map(raw, n, displayBuffer.GetDataPointer(), displayBuffer.GetSize(), flip);
+    mapper.Map(raw, n, images->Drawing(), images->Bytes(), flip, pipeline::PixelLayout::Xrgb32);
 
+    if (images->Bytes() == 0)
+        return;
     DrawAreaOverlay(currentArea);
+    images->Publish();
     if (display)
-        display->ShowFrame(displayBuffer);
+        display->ShowFrame(images);
 }
 
 void Thread::DecodeTriggerStatus(const std::uint8_t* data, std::size_t frameBytes)
@@ -269,12 +273,15 @@ void Thread::ComputeAreaStatistics(const KxBuffer& frame)
 
 void Thread::DrawAreaOverlay(const pipeline::MeasurementArea& a)
 {
-    const KxImage* image = displayBuffer.GetImage();
-    const std::size_t bytes = std::size_t{image->GetWidth()} * image->GetHeight() * 3;
-    if (bytes == 0 || displayBuffer.GetSize() < bytes)
-        return;
-    pipeline::DrawAreaOverlay(
-        displayBuffer.GetDataPointer(), static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()), a);
+    pipeline::DrawAreaOverlay(images->Drawing(), width, height, a, pipeline::PixelLayout::Xrgb32);
+}
+
+const KxBuffer& Thread::DisplayBuffer()
+{
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (images->Bytes() == n * 4 && displayBuffer.GetSize() == n * 3)
+        pipeline::ConvertXrgb32ToRgb24(images->Published(), n, displayBuffer.GetDataPointer());
+    return displayBuffer;
 }
 
 // ---- Window-thread operations ----
@@ -378,7 +385,7 @@ void Thread::ServeSaveRequests(KxBuffer& frame)
     };
 
     if (saveBmpRequested.exchange(false) && writer)
-        writer->SaveBitmap(recordOfFrame(), displayBuffer);
+        writer->SaveBitmap(recordOfFrame(), DisplayBuffer());
     if (saveImgRequested.exchange(false)) {
         if (writer && family == 2)
             writer->SaveImgComposed(recordOfFrame());

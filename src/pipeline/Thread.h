@@ -1,6 +1,6 @@
 #pragma once
 // The acquisition worker: pulls frames from the pipeline, stamps and counts them, renders at most
-// one every 33 ms into the RGB display buffer, keeps the live measurement values, decodes the
+// one every 33 ms into the display images, keeps the live measurement values, decodes the
 // trigger-input status of every valid frame, calls the main window's per-frame steps and serves
 // the save requests.
 //
@@ -15,11 +15,15 @@
 // - Private members are the worker's alone: the time base, the display buffer, the range mid and
 //   span, the open sequence file, the rendering state. The file writers get a copy of what they
 //   store in a FrameRecord (with a snapshot of the radiometric model) instead of this object.
+// - The rendered pictures go to the display through DisplayImages, shared with the display
+//   sink: the worker writes only the image it draws into, the display reads only the picture it
+//   took, and the hand-over is one atomic exchange each way.
 // - Start, Stop and destruction belong to the owner, on a thread other than the worker. The
 //   per-frame steps (FrameHooks) get the worker as const and may not stop or destroy it; Stop
 //   called on the worker itself only asks the loop to end.
 #include "kx/KxBuffer.h"
 #include "pipeline/CMMTiming.h"
+#include "pipeline/DisplayImages.h"
 #include "pipeline/DisplaySink.h"
 #include "pipeline/FrameGeometry.h"
 #include "pipeline/FrameRecord.h"
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,7 +132,12 @@ public:
     bool IsJoinable() const { return threadHandle.joinable(); }
 
     // ---- Worker's own state, for the per-frame steps and for tests once the worker ended ----
-    const KxBuffer& DisplayBuffer() const { return displayBuffer; }
+    // The display buffer as saved to a bitmap: RGB8, width × height, rows top to bottom, the
+    // area outline drawn; made from the last rendered picture on each call (black before the
+    // first). Call it on the worker, or once it has ended.
+    const KxBuffer& DisplayBuffer();
+    // The rendered pictures as the display gets them.
+    const pipeline::DisplayImages& Images() const { return *images; }
     std::int32_t RangeMid() const { return rangeMid; }
     std::int32_t RangeSpan() const { return rangeSpan; }
 
@@ -175,7 +185,7 @@ private:
     // Area statistics of a raw frame; reads the area once. Frames too short for the image are
     // ignored.
     void ComputeAreaStatistics(const KxBuffer& frame);
-    // Draws the measurement area over displayBuffer.
+    // Draws the measurement area over the picture being rendered.
     void DrawAreaOverlay(const pipeline::MeasurementArea& area);
     // The record of a received frame for the writers.
     FrameRecord RecordOf(KxBuffer& frame) const;
@@ -212,6 +222,9 @@ private:
     // runs on the worker without reading threadHandle, which the owner may still be assigning.
     std::atomic<std::thread::id> workerThread{};
     CMMTiming timing;
+    // The rendered pictures (32-bit, shared with the display) and the 24-bit display buffer the
+    // bitmap writer gets, filled from the last picture when a bitmap is saved.
+    std::shared_ptr<pipeline::DisplayImages> images;
     KxBuffer displayBuffer;    // RGB8 width × height
     std::int32_t rangeMid = 0; // of the last rendered frame
     std::int32_t rangeSpan = 0;

@@ -84,6 +84,19 @@ TEST(KxDisplayWnd, ShowsTheLastImageScaledToItsWindow)
     EXPECT_TRUE(display.Display(mono).IsFailure());
     EXPECT_EQ(display.GetLastImage().size(), QSize(3, 2));
 
+    // An image shown as it is: painted from the caller's memory, which the window keeps using
+    // (a change to it shows in the next paint), until another image replaces it.
+    std::uint32_t pixels[2] = {0xFF0A141E, 0xFF28323C}; // opaque 32-bit RGB
+    display.ShowImage(QImage(reinterpret_cast<const uchar*>(pixels), 2, 1, 8, QImage::Format_RGB32));
+    QApplication::processEvents();
+    EXPECT_EQ(display.GetHandle()->grab().toImage().pixelColor(50, 50), QColor(10, 20, 30));
+    pixels[0] = 0xFF646E78;
+    EXPECT_EQ(display.GetLastImage().pixelColor(0, 0), QColor(100, 110, 120));
+    EXPECT_EQ(display.GetHandle()->grab().toImage().pixelColor(250, 150), QColor(40, 50, 60));
+    QPoint mapped;
+    EXPECT_TRUE(display.MapToImage(QPoint(299, 199), mapped));
+    EXPECT_EQ(mapped, QPoint(1, 0));
+
     display.Close();
     EXPECT_EQ(display.GetHandle(), nullptr);
     EXPECT_TRUE(display.Display(buffer).IsOK()); // no window: still accepted, nothing painted

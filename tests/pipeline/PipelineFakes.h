@@ -8,6 +8,8 @@
 #include "pipeline/FrameRecorder.h"
 #include "pipeline/Thread.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -241,6 +243,8 @@ public:
     {
         Keep(r);
         calls.push_back("bmp " + std::to_string(image.GetSize()));
+        EXPECT_EQ(image.GetImage()->GetPixelType(), std::uint32_t(KxPixelRGB8));
+        bitmaps.emplace_back(image.GetDataPointer(), image.GetDataPointer() + image.GetSize());
     }
     void SaveImgFromTrailer(const FrameRecord& r) override { calls.push_back("img-trailer " + Keep(r)); }
     void SaveImgComposed(const FrameRecord& r) override { calls.push_back("img-composed " + Keep(r)); }
@@ -255,6 +259,7 @@ public:
     void SaveRaw(const FrameRecord& r) override { calls.push_back("raw " + Keep(r)); }
     std::vector<std::string> calls;
     std::vector<Seen> records;
+    std::vector<std::vector<std::uint8_t>> bitmaps; // the display buffers the bitmap writer got
 
 private:
     std::string Keep(const FrameRecord& r)
@@ -273,25 +278,31 @@ private:
     }
 };
 
-// Keeps a copy of every picture the worker shows, and reports the client size the test sets.
+// Keeps a copy of every picture the worker shows, taken as the display takes it (this sink is the
+// images' reader, on the worker's thread), and reports the client size the test sets.
 class RecordingSink : public DisplaySink {
 public:
     struct Picture {
-        std::uint32_t width = 0, height = 0, pixelType = 0;
-        std::vector<std::uint8_t> bytes;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bytes; // 32-bit pixels: blue, green, red, 255
         std::array<std::uint8_t, 3> Pixel(int x, int y) const
         {
-            const std::size_t at = (std::size_t(y) * width + x) * 3;
-            return {bytes.at(at), bytes.at(at + 1), bytes.at(at + 2)};
+            const std::size_t at = (std::size_t(y) * width + x) * 4;
+            return {bytes.at(at + 2), bytes.at(at + 1), bytes.at(at)};
+        }
+        std::vector<std::uint8_t> Rgb24() const
+        {
+            std::vector<std::uint8_t> rgb(bytes.size() / 4 * 3);
+            pipeline::ConvertXrgb32ToRgb24(bytes.data(), bytes.size() / 4, rgb.data());
+            return rgb;
         }
     };
 
-    void ShowFrame(const KxBuffer& image) override
+    void ShowFrame(const std::shared_ptr<pipeline::DisplayImages>& images) override
     {
-        const KxImage* i = image.GetImage();
-        const std::uint8_t* p = image.GetDataPointer();
-        Picture picture{i->GetWidth(), i->GetHeight(), i->GetPixelType(),
-            p ? std::vector<std::uint8_t>(p, p + image.GetSize()) : std::vector<std::uint8_t>{}};
+        const std::uint8_t* p = images->TakeNewest();
+        Picture picture{images->Width(), images->Height(),
+            p ? std::vector<std::uint8_t>(p, p + images->Bytes()) : std::vector<std::uint8_t>{}};
         std::lock_guard<std::mutex> lock(m);
         pictures.push_back(std::move(picture));
     }

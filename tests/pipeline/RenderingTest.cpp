@@ -1,5 +1,5 @@
-// Display range, palette levels, the level table (against the per-pixel formula), the flip and
-// the area overlay.
+// Display range, palette levels, the mapper's kernels and pixel layouts (against the per-pixel
+// formula), the flip and the area overlay.
 #include "pipeline/FrameKernels.h"
 #include "pipeline/FrameRenderer.h"
 
@@ -24,17 +24,34 @@ std::array<std::uint8_t, 3> PixelAt(const std::vector<std::uint8_t>& rgb, std::s
     return {rgb[3 * j], rgb[3 * j + 1], rgb[3 * j + 2]};
 }
 
-// The reference renderer: the per-pixel formula, one pixel at a time.
-std::vector<std::uint8_t> RenderReference(
-    const std::vector<std::uint16_t>& raw, DisplayRange r, const Palette& p, bool flip)
+// The reference renderer: the per-pixel formula, one pixel at a time, in either layout (24-bit:
+// red, green, blue; 32-bit: blue, green, red, 255).
+std::vector<std::uint8_t> RenderReference(const std::vector<std::uint16_t>& raw, DisplayRange r, const Palette& p,
+    bool flip, PixelLayout layout = PixelLayout::Rgb24)
 {
     const std::size_t n = raw.size();
-    std::vector<std::uint8_t> rgb(n * 3);
+    const std::size_t bytes = BytesPerPixel(layout);
+    std::vector<std::uint8_t> out(n * bytes);
     for (std::size_t j = 0; j < n; ++j) {
         const auto e = Entry(p, PaletteLevel(raw[flip ? n - 1 - j : j], r));
-        std::memcpy(&rgb[3 * j], e.data(), 3);
+        std::uint8_t* px = &out[bytes * j];
+        if (layout == PixelLayout::Rgb24) {
+            std::memcpy(px, e.data(), 3);
+        } else {
+            px[0] = e[2];
+            px[1] = e[1];
+            px[2] = e[0];
+            px[3] = 255;
+        }
     }
-    return rgb;
+    return out;
+}
+
+constexpr PixelLayout kLayouts[] = {PixelLayout::Rgb24, PixelLayout::Xrgb32};
+
+const char* LayoutName(PixelLayout layout)
+{
+    return layout == PixelLayout::Rgb24 ? "rgb24" : "xrgb32";
 }
 
 std::vector<std::uint16_t> AllValues()
@@ -201,8 +218,10 @@ TEST(PaletteMapper, KernelSelection)
 }
 
 // Rendering an image that holds every raw value once must give the reference image byte for
-// byte, in both orientations, for fresh mappers and for mappers carried from one range to the
-// next (the table kernel rewrites only the part of its table a change touches).
+// byte, in both orientations and both layouts, for fresh mappers and for mappers carried from one
+// range to the next (the table kernel rewrites only the part of its table a change touches).
+// The 32-bit image converted to 24 bits, as a saved bitmap is made, must give the 24-bit
+// reference as well.
 TEST(PaletteMapper, MatchesTheFormulaForEveryValue)
 {
     const std::vector<DisplayRange> ranges = {
@@ -223,29 +242,38 @@ TEST(PaletteMapper, MatchesTheFormulaForEveryValue)
         {0, 254},
         {1000, 1999},
         {65534, 65535},
+        {1, 65535},
+        {65535, 65534},
     };
     const Palette* palettes[] = {&GreyPalette(), &IronPalette(), &RainbowPalette()};
     const std::vector<std::uint16_t> all = AllValues();
-    std::vector<std::uint8_t> rgb(all.size() * 3);
+    std::vector<std::uint8_t> out(all.size() * 4), converted(all.size() * 3);
 
     for (PaletteMapper::Kernel kernel : Kernels()) {
-        PaletteMapper carried;
-        carried.SetKernel(kernel);
-        ASSERT_EQ(carried.ActiveKernel(), kernel);
-        for (const Palette* p : palettes) {
-            for (const DisplayRange r : ranges) {
-                for (bool flip : {false, true}) {
-                    const auto want = RenderReference(all, r, *p, flip);
-                    PaletteMapper fresh;
-                    fresh.SetKernel(kernel);
-                    fresh.Prepare(r, *p);
-                    fresh.Map(all.data(), all.size(), rgb.data(), rgb.size(), flip);
-                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " fresh " << r.min << ".." << r.max << " flip "
-                                         << flip;
-                    carried.Prepare(r, *p);
-                    carried.Map(all.data(), all.size(), rgb.data(), rgb.size(), flip);
-                    EXPECT_EQ(rgb, want) << KernelName(kernel) << " carried " << r.min << ".." << r.max << " flip "
-                                         << flip;
+        for (PixelLayout layout : kLayouts) {
+            const std::size_t bytes = all.size() * BytesPerPixel(layout);
+            PaletteMapper carried;
+            carried.SetKernel(kernel);
+            ASSERT_EQ(carried.ActiveKernel(), kernel);
+            for (const Palette* p : palettes) {
+                for (const DisplayRange r : ranges) {
+                    for (bool flip : {false, true}) {
+                        const auto want = RenderReference(all, r, *p, flip, layout);
+                        const std::string what = std::string(KernelName(kernel)) + " " + LayoutName(layout) + " " +
+                            std::to_string(r.min) + ".." + std::to_string(r.max) + " flip " + std::to_string(flip);
+                        PaletteMapper fresh;
+                        fresh.SetKernel(kernel);
+                        fresh.Prepare(r, *p);
+                        fresh.Map(all.data(), all.size(), out.data(), bytes, flip, layout);
+                        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << what << " fresh";
+                        carried.Prepare(r, *p);
+                        carried.Map(all.data(), all.size(), out.data(), bytes, flip, layout);
+                        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << what << " carried";
+                        if (layout == PixelLayout::Xrgb32) {
+                            ConvertXrgb32ToRgb24(out.data(), all.size(), converted.data());
+                            EXPECT_EQ(converted, RenderReference(all, r, *p, flip)) << what << " converted";
+                        }
+                    }
                 }
             }
         }
@@ -256,13 +284,13 @@ TEST(PaletteMapper, RandomRangeWalksStayExact)
 {
     // Small steps as frame noise makes them, and jumps, including min above max.
     const std::vector<std::uint16_t> all = AllValues();
-    std::vector<std::uint8_t> rgb(all.size() * 3);
     for (PaletteMapper::Kernel kernel : Kernels()) {
         std::mt19937 rng(12345);
         PaletteMapper mapper;
         mapper.SetKernel(kernel);
         DisplayRange r{7000, 9000};
         for (int step = 0; step < 60; ++step) {
+            const PixelLayout layout = kLayouts[step % 2];
             if (step % 10 == 9) {
                 r = {static_cast<std::uint16_t>(rng()), static_cast<std::uint16_t>(rng())};
             } else {
@@ -271,8 +299,9 @@ TEST(PaletteMapper, RandomRangeWalksStayExact)
             }
             const Palette& p = step < 30 ? IronPalette() : RainbowPalette();
             mapper.Prepare(r, p);
-            mapper.Map(all.data(), all.size(), rgb.data(), rgb.size(), false);
-            ASSERT_EQ(rgb, RenderReference(all, r, p, false))
+            std::vector<std::uint8_t> out(all.size() * BytesPerPixel(layout));
+            mapper.Map(all.data(), all.size(), out.data(), out.size(), false, layout);
+            ASSERT_EQ(out, RenderReference(all, r, p, false, layout))
                 << KernelName(kernel) << " step " << step << " range " << r.min << ".." << r.max;
         }
     }
@@ -305,7 +334,7 @@ TEST(Mapping, FlipShowsTheFrameTurnedBy180Degrees)
 
 TEST(Mapping, FramesOfAnyLengthMatchTheReferenceAndStayInside)
 {
-    // Lengths around the vector block size leave tails of every size; guard bytes after the
+    // Lengths around the vector block sizes leave tails of every size; guard bytes after the
     // image must stay untouched.
     std::mt19937 rng(7);
     for (PaletteMapper::Kernel kernel : Kernels()) {
@@ -318,14 +347,17 @@ TEST(Mapping, FramesOfAnyLengthMatchTheReferenceAndStayInside)
             PaletteMapper t;
             t.SetKernel(kernel);
             t.Prepare(r, IronPalette());
-            for (bool flip : {false, true}) {
-                std::vector<std::uint8_t> rgb(n * 3 + 64, 0xAB);
-                t.Map(raw.data(), n, rgb.data(), n * 3, flip);
-                const auto want = RenderReference(raw, r, IronPalette(), flip);
-                EXPECT_TRUE(std::equal(want.begin(), want.end(), rgb.begin()))
-                    << KernelName(kernel) << " n " << n << " flip " << flip;
-                for (std::size_t i = n * 3; i < rgb.size(); ++i)
-                    ASSERT_EQ(rgb[i], 0xAB) << KernelName(kernel) << " wrote past the image, n " << n;
+            for (PixelLayout layout : kLayouts) {
+                for (bool flip : {false, true}) {
+                    const std::size_t bytes = n * BytesPerPixel(layout);
+                    std::vector<std::uint8_t> out(bytes + 64, 0xAB);
+                    t.Map(raw.data(), n, out.data(), bytes, flip, layout);
+                    const auto want = RenderReference(raw, r, IronPalette(), flip, layout);
+                    EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()))
+                        << KernelName(kernel) << " " << LayoutName(layout) << " n " << n << " flip " << flip;
+                    for (std::size_t i = bytes; i < out.size(); ++i)
+                        ASSERT_EQ(out[i], 0xAB) << KernelName(kernel) << " wrote past the image, n " << n;
+                }
             }
         }
     }
@@ -338,10 +370,12 @@ TEST(Mapping, EmptyDisplayBufferIsLeftAlone)
         PaletteMapper t;
         t.SetKernel(kernel);
         t.Prepare({0, 10}, GreyPalette());
-        std::uint8_t guard = 0x5A;
-        t.Map(raw.data(), raw.size(), &guard, 0, false);
-        t.Map(raw.data(), raw.size(), &guard, 2, true);
-        EXPECT_EQ(guard, 0x5A);
+        std::uint8_t guard[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+        t.Map(raw.data(), raw.size(), guard, 0, false);
+        t.Map(raw.data(), raw.size(), guard, 2, true);
+        t.Map(raw.data(), raw.size(), guard, 3, false, PixelLayout::Xrgb32); // less than one 32-bit pixel
+        EXPECT_EQ(guard[0], 0x5A);
+        EXPECT_EQ(guard[3], 0x5A);
     }
 }
 
@@ -393,8 +427,15 @@ TEST(DisplayRangeKernels, AgreeWithTheScalarScan)
 
 namespace {
 
-std::vector<std::pair<int, int>> RedPixels(const std::vector<std::uint8_t>& rgb, int w, int h)
+// Pixels of an image that are the overlay's red; the 32-bit form is read through the conversion.
+std::vector<std::pair<int, int>> RedPixels(
+    const std::vector<std::uint8_t>& image, int w, int h, PixelLayout layout = PixelLayout::Rgb24)
 {
+    std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+    if (layout == PixelLayout::Xrgb32)
+        ConvertXrgb32ToRgb24(image.data(), rgb.size() / 3, rgb.data());
+    else
+        std::copy(image.begin(), image.begin() + rgb.size(), rgb.begin());
     std::vector<std::pair<int, int>> red;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -459,16 +500,23 @@ TEST(Overlay, ClippedToTheImageAndSkippedWhenInactive)
         {2147483000, 2147483000, 2000, 2000, true}, // coordinates near the integer limit
         {-2147483000, 5, 2147483000, 3, true},
     };
-    for (const MeasurementArea& a : cases) {
-        std::vector<std::uint8_t> rgb(w * h * 3 + 6, 0); // 2 guard pixels
-        DrawAreaOverlay(rgb.data(), w, h, a);
-        EXPECT_EQ(
-            RedPixels(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + w * h * 3), w, h), ExpectedOutline(a, w, h))
-            << a.x << "," << a.y << " " << a.width << "x" << a.height;
-        for (std::size_t i = w * h * 3; i < rgb.size(); ++i)
-            ASSERT_EQ(rgb[i], 0) << "wrote past the image";
+    for (PixelLayout layout : kLayouts) {
+        const std::size_t bytes = std::size_t(w) * h * BytesPerPixel(layout);
+        for (const MeasurementArea& a : cases) {
+            std::vector<std::uint8_t> image(bytes + 8, 0); // 2 guard pixels
+            DrawAreaOverlay(image.data(), w, h, a, layout);
+            EXPECT_EQ(RedPixels(image, w, h, layout), ExpectedOutline(a, w, h))
+                << LayoutName(layout) << " " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+            for (std::size_t i = bytes; i < image.size(); ++i)
+                ASSERT_EQ(image[i], 0) << "wrote past the image";
+        }
+        std::vector<std::uint8_t> image(bytes, 0);
+        DrawAreaOverlay(image.data(), w, h, {2, 2, 5, 5, false}, layout);
+        EXPECT_TRUE(RedPixels(image, w, h, layout).empty());
     }
-    std::vector<std::uint8_t> rgb(w * h * 3, 0);
-    DrawAreaOverlay(rgb.data(), w, h, {2, 2, 5, 5, false});
-    EXPECT_TRUE(RedPixels(rgb, w, h).empty());
+    // The 32-bit red is opaque: blue, green, red, 255.
+    std::vector<std::uint8_t> image(std::size_t(w) * h * 4, 0);
+    DrawAreaOverlay(image.data(), w, h, {0, 0, 4, 4, true}, PixelLayout::Xrgb32);
+    EXPECT_EQ((std::array<std::uint8_t, 4>{image[0], image[1], image[2], image[3]}),
+        (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }

@@ -80,13 +80,15 @@ TEST(ThreadOnCamera, RendersLiveFramesAndStops)
     const std::vector<RecordingSink::Picture> pictures = display.Pictures();
     ASSERT_FALSE(pictures.empty());
     const RecordingSink::Picture& last = pictures.back();
-    EXPECT_EQ(last.width, std::uint32_t(camera.SensorWidth()));
-    EXPECT_EQ(last.height, 240u);
-    EXPECT_EQ(last.pixelType, std::uint32_t(KxPixelRGB8));
-    ASSERT_EQ(last.bytes.size(), std::size_t(last.width) * last.height * 3);
+    EXPECT_EQ(last.width, camera.SensorWidth());
+    EXPECT_EQ(last.height, 240);
+    ASSERT_EQ(last.bytes.size(), std::size_t(last.width) * last.height * 4);
     std::set<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 2 < last.bytes.size(); i += 3)
-        colours.insert(std::uint32_t(last.bytes[i]) << 16 | std::uint32_t(last.bytes[i + 1]) << 8 | last.bytes[i + 2]);
+    for (std::size_t i = 0; i + 3 < last.bytes.size(); i += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, &last.bytes[i], 4);
+        colours.insert(pixel);
+    }
     EXPECT_GT(colours.size(), 20u);
 
     // Stop while frames stream: the pipeline stop ends the loop at once.

@@ -258,9 +258,9 @@ TEST(ThreadLoop, SpotCentreRangeAndDisplay)
     EXPECT_EQ(DisplayPixel(rig.thread, 10, 50), Entry(IronPalette(), level));
 }
 
-// Each rendered picture is handed to the display whole (colours and area outline) before the
-// frame's per-frame steps run; the display keeps its own copy, and a frame that is not rendered
-// shows nothing.
+// Each rendered picture is handed to the display whole (colours and area outline, an opaque
+// 32-bit image) before the frame's per-frame steps run, and a frame that is not rendered shows
+// nothing.
 TEST(ThreadLoop, RenderedPicturesReachTheDisplay)
 {
     Rig rig(3, 16, 770);
@@ -286,10 +286,11 @@ TEST(ThreadLoop, RenderedPicturesReachTheDisplay)
     ASSERT_EQ(pictures.size(), 2u);
     const std::array<std::uint8_t, 3> red{255, 0, 0};
     for (const RecordingSink::Picture& p : pictures) {
-        EXPECT_EQ(p.width, 16u);
-        EXPECT_EQ(p.height, 768u);
-        EXPECT_EQ(p.pixelType, std::uint32_t(KxPixelRGB8));
-        ASSERT_EQ(p.bytes.size(), std::size_t(16 * 768 * 3));
+        EXPECT_EQ(p.width, 16);
+        EXPECT_EQ(p.height, 768);
+        ASSERT_EQ(p.bytes.size(), std::size_t(16 * 768 * 4));
+        for (std::size_t i = 3; i < p.bytes.size(); i += 4)
+            ASSERT_EQ(p.bytes[i], 255) << "an opaque 32-bit image";
         EXPECT_EQ(p.Pixel(2, 700), red);
         EXPECT_EQ(p.Pixel(8, 706), red);
     }
@@ -297,8 +298,9 @@ TEST(ThreadLoop, RenderedPicturesReachTheDisplay)
     EXPECT_EQ(pictures[0].Pixel(8, 767), Entry(IronPalette(), 127));
     EXPECT_EQ(pictures[1].Pixel(8, 0), Entry(IronPalette(), 127));
     EXPECT_EQ(pictures[1].Pixel(8, 767), Entry(IronPalette(), 0));
-    const std::uint8_t* last = rig.thread.DisplayBuffer().GetDataPointer();
-    EXPECT_TRUE(std::equal(pictures[1].bytes.begin(), pictures[1].bytes.end(), last));
+    // The display buffer a bitmap is saved from is the last picture shown, in 24 bits.
+    const std::vector<std::uint8_t> rgb = pictures[1].Rgb24();
+    EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), rig.thread.DisplayBuffer().GetDataPointer()));
 }
 
 TEST(ThreadLoop, HeldRangeAndOneRecomputation)
@@ -524,6 +526,41 @@ TEST(ThreadRequests, WritersGetARecordOfTheFrame)
     EXPECT_EQ(rig.recorder.records[1].triggerCount, 2);
     EXPECT_EQ(rig.recorder.records[0].model.gainReference, (GainReference{303.0, 150.0}));
     EXPECT_EQ(rig.recorder.records[1].model.gainReference, (GainReference{573.0, 1542.0}));
+}
+
+// The bitmap writer gets the display buffer in 24 bits as last rendered, the area outline drawn:
+// black before any frame was rendered, and the previous picture for a frame that was not.
+TEST(ThreadRequests, BitmapIsTheLastRenderedPicture)
+{
+    Rig rig(0, 8, 246);
+    FakeFrame early(8, 240, 32), shown(8, 240, 32), skipped(8, 240, 32);
+    early.Fill(4000);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 8; ++x)
+            shown.At(x, y) = static_cast<std::uint16_t>(4000 + 10 * y);
+    skipped.Fill(9000);
+    rig.thread.SetArea({1, 1, 4, 4, true});
+    rig.hooks.onAlarm = [&] { rig.thread.saveBmpRequested = true; };
+    rig.pipe.AddFrame(&early, 10);   // too soon after the start: not rendered
+    rig.pipe.AddFrame(&shown, 40);   // rendered
+    rig.pipe.AddFrame(&skipped, 20); // too soon after it: not rendered
+    rig.Run();
+
+    ASSERT_EQ(rig.recorder.bitmaps.size(), 3u);
+    const std::size_t bytes = 8 * 240 * 3;
+    EXPECT_EQ(rig.recorder.bitmaps[0], std::vector<std::uint8_t>(bytes, 0));
+    const std::vector<RecordingSink::Picture> pictures = rig.sink.Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(rig.recorder.bitmaps[1], pictures[0].Rgb24());
+    EXPECT_EQ(rig.recorder.bitmaps[2], rig.recorder.bitmaps[1]);
+    const std::vector<std::uint8_t>& bmp = rig.recorder.bitmaps[1];
+    const auto at = [&](int x, int y) {
+        const std::size_t i = (std::size_t(y) * 8 + x) * 3;
+        return std::array<std::uint8_t, 3>{bmp[i], bmp[i + 1], bmp[i + 2]};
+    };
+    EXPECT_EQ(at(1, 1), (std::array<std::uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(at(0, 239), Entry(GreyPalette(), 127));
+    EXPECT_EQ(at(0, 0), Entry(GreyPalette(), 0));
 }
 
 TEST(ThreadRequests, Family2UsesTheComposedWriters)
