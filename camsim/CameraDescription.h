@@ -71,7 +71,9 @@ constexpr uint32_t MessageChannelRetryCount = 0x0B18;
 constexpr uint32_t MessageChannelSourcePort = 0x0B1C;
 constexpr uint32_t AcquisitionMode = 0x012C;
 constexpr uint32_t FramePeriodUs = 0x0138;
+constexpr uint32_t StreamChannelPort = 0x0D00;
 constexpr uint32_t StreamPacketSize = 0x0D04;
+constexpr uint32_t StreamDestination = 0x0D18;
 constexpr uint32_t FirstOwn = 0x1000; // our own features from here on
 constexpr uint32_t EndOwn = 0x4000;
 } // namespace reg

@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace camsim {
 
@@ -108,6 +109,7 @@ private:
     void Fill(ArvBuffer* buffer);
     void MonitorLoop();
     void Poll();
+    void SendTestPacket(uint32_t packetSizeRegister) const;
     void InitialiseRegisters();
     void ApplyRate(int64_t value);
     void ApplyCase(int64_t index);
@@ -678,6 +680,38 @@ void SimulatedCamera::Impl::ApplyGainMode(int64_t mode)
     activeGain_ = mode;
 }
 
+// Stream channel 0's test packet: one datagram of the packet size less its IP and UDP headers,
+// from the camera's address to the stream destination. With "do not fragment" set, a packet the
+// route's MTU cannot carry whole is not sent, as a real camera's would be lost on the way: a
+// client finds the largest packet size that arrives.
+void SimulatedCamera::Impl::SendTestPacket(uint32_t packetSizeRegister) const
+{
+    constexpr uint32_t kIpUdpHeaders = 28;
+    const uint32_t size = packetSizeRegister & 0xFFFF;
+    const uint32_t port = ReadU32(reg::StreamChannelPort) & 0xFFFF;
+    const uint32_t destination = ReadU32(reg::StreamDestination);
+    if (port == 0 || destination == 0 || size <= kIpUdpHeaders)
+        return;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (inet_pton(AF_INET, options_.address.c_str(), &from.sin_addr) == 1)
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    if (packetSizeRegister & 0x40000000u) { // do not fragment
+        const int discover = IP_PMTUDISC_DO;
+        ::setsockopt(fd, IPPROTO_IP, IP_MTU_DISCOVER, &discover, sizeof discover);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(destination);
+    const std::vector<uint8_t> payload(size - kIpUdpHeaders, 0);
+    ::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ::close(fd);
+}
+
 void SimulatedCamera::Impl::Poll()
 {
     const double now = Seconds();
@@ -752,8 +786,10 @@ void SimulatedCamera::Impl::Poll()
     // The test-packet request of stream channel 0 clears itself, as on a real camera. The packet
     // size stays within what the camera describes: a packet too small for its headers would stall
     // the stream.
-    if (const uint32_t scps = ReadU32(reg::StreamPacketSize); scps & 0x80000000u)
+    if (const uint32_t scps = ReadU32(reg::StreamPacketSize); scps & 0x80000000u) {
+        SendTestPacket(scps);
         WriteU32(reg::StreamPacketSize, scps & ~0x80000000u);
+    }
     if (const uint32_t scps = ReadU32(reg::StreamPacketSize);
         (scps & 0xFFFF) < kMinPacketSize || (scps & 0xFFFF) > kMaxPacketSize)
         WriteU32(reg::StreamPacketSize,

@@ -9,6 +9,7 @@
 // and painted_per_s (pictures handed to the window, and paints of the window). Compare each with
 // the Aravis baseline of the same run.
 #include "app/DisplayWndSink.h"
+#include "app/QuorvisDlg.h"
 #include "kx/KxAcquisitionStateManager.h"
 #include "kx/KxDevice.h"
 #include "kx/KxDeviceInfoGEV.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -383,8 +385,107 @@ void BM_ViewerPath(benchmark::State& state)
     KxDevice::Free(device);
 }
 
+// "OK" in the device finder to connected: the main window's whole connect to the camera on
+// loopback (device, stream, packet size, stream destination, the camera's configuration, the
+// parameter registrations and the worker). Manual time: the disconnect after each is not counted.
+void BM_Connect(benchmark::State& state)
+{
+    Camera& camera = Camera::Get();
+    if (!camera.ready) {
+        state.SkipWithError(camera.error.c_str());
+        return;
+    }
+    ApplicationArguments arguments;
+    QApplication application(arguments.argc, arguments.argv);
+    QuorvisDlg window;
+    window.Create();
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window.ConnectDevice(&info);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const bool connected = window.device != nullptr && window.acquisitionThread != nullptr;
+        window.TearDownConnection();
+        application.processEvents();
+        if (!connected) {
+            state.SkipWithError("the window did not connect");
+            break;
+        }
+    }
+}
+
+// UDP datagrams this network namespace received, from /proc (every socket's, both ends of a
+// loopback exchange); -1 when unreadable.
+long long UdpDatagramsReceived()
+{
+    std::FILE* file = std::fopen("/proc/net/snmp", "r");
+    if (!file)
+        return -1;
+    char line[1024];
+    long long received = -1;
+    bool header = true;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "Udp: ", 5) != 0)
+            continue;
+        if (header) { // the names; the values follow on the next "Udp:" line
+            header = false;
+            continue;
+        }
+        long long inDatagrams = 0;
+        if (std::sscanf(line + 5, "%lld", &inDatagrams) == 1)
+            received = inDatagrams;
+        break;
+    }
+    std::fclose(file);
+    return received;
+}
+
+// The camera exchanges a connected, idle window makes per second (parameter polling, the
+// liveness read and the control channel's heartbeat): the loopback datagrams received over ten
+// seconds, halved (a command and its acknowledgement), per second. Meaningful in a network namespace of
+// its own (the tests' `unshare -rn`), where no other program sends.
+void BM_IdleCameraExchanges(benchmark::State& state)
+{
+    Camera& camera = Camera::Get();
+    if (!camera.ready) {
+        state.SkipWithError(camera.error.c_str());
+        return;
+    }
+    ApplicationArguments arguments;
+    QApplication application(arguments.argc, arguments.argv);
+    QuorvisDlg window;
+    window.Create();
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    window.ConnectDevice(&info);
+    if (!window.device) {
+        state.SkipWithError("the window did not connect");
+        return;
+    }
+    const auto waitInEventLoop = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    waitInEventLoop(1000); // connect's own exchanges are over
+    for (auto _ : state) {
+        const long long before = UdpDatagramsReceived();
+        const auto start = std::chrono::steady_clock::now();
+        waitInEventLoop(10000);
+        const long long after = UdpDatagramsReceived();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (before < 0 || after < 0) {
+            state.SkipWithError("/proc/net/snmp unreadable");
+            break;
+        }
+        state.counters["exchanges_per_s"] = double(after - before) / 2.0 / seconds;
+    }
+    window.TearDownConnection();
+}
+
 } // namespace
 
+BENCHMARK(BM_IdleCameraExchanges)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Connect)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerPath)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AravisStreamBaseline)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KxPipeline)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

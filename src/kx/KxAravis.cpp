@@ -4,7 +4,11 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <map>
 
 namespace kx {
@@ -83,10 +87,15 @@ KxResult DeviceCore::Open()
     arv_device_set_range_check_policy(opened, ARV_RANGE_CHECK_POLICY_ENABLE);
     arv_device_set_access_check_policy(opened, ARV_ACCESS_CHECK_POLICY_ENABLE);
     arv_device_set_register_cache_policy(opened, ARV_REGISTER_CACHE_POLICY_DISABLE);
+    // The packet size is settled once per device, before its first stream (SettlePacketSize), not
+    // searched again inside each stream's creation.
+    if (ARV_IS_GV_DEVICE(opened))
+        arv_gv_device_set_packet_size_adjustment(ARV_GV_DEVICE(opened), ARV_GV_PACKET_SIZE_ADJUSTMENT_NEVER);
     std::unique_lock lock(mutex);
     old = Detach();
     device = opened;
     interfaceAddress = localUsed;
+    packetSizeSettled = false;
     controlLostHandler = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost),
         new std::shared_ptr<LinkState>(link), FreeLinkRef, GConnectFlags(0));
     {
@@ -227,18 +236,39 @@ std::vector<AdapterInfo> ListAdapters()
         info.netmask = i->ifa_netmask
             ? Ipv4ToText(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr))
             : "255.255.255.255";
+        info.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
         adapters.push_back(std::move(info));
     }
     freeifaddrs(list);
     return adapters;
 }
 
+std::optional<AdapterInfo> AdapterFor(const std::string& address)
+{
+    for (AdapterInfo& a : ListAdapters())
+        if (SameSubnet(a.address, address, a.netmask))
+            return std::move(a);
+    return std::nullopt;
+}
+
 std::string InterfaceFor(const std::string& address)
 {
-    for (const AdapterInfo& a : ListAdapters())
-        if (SameSubnet(a.address, address, a.netmask))
-            return a.address;
-    return {};
+    const std::optional<AdapterInfo> adapter = AdapterFor(address);
+    return adapter ? adapter->address : std::string();
+}
+
+unsigned AdapterMtu(const std::string& name)
+{
+    ifreq request{};
+    if (name.empty() || name.size() >= sizeof request.ifr_name)
+        return 0;
+    std::memcpy(request.ifr_name, name.c_str(), name.size() + 1);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    const int status = ::ioctl(fd, SIOCGIFMTU, &request);
+    ::close(fd);
+    return status == 0 && request.ifr_mtu > 0 ? unsigned(request.ifr_mtu) : 0;
 }
 
 } // namespace kx

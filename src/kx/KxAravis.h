@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct DeviceCore {
     std::string connectionId;     // address (GigE Vision) or GUID (USB3 Vision)
     std::string address;          // device IPv4 address
     std::string interfaceAddress; // local address that reaches it
+    // GigE Vision: whether this device's stream packet size is settled (SettlePacketSize). Guarded
+    // by `mutex`; a device opened afresh settles it again.
+    bool packetSizeSettled = false;
 
     bool IsAlive() const { return link->alive.load(); }
     // Opens the camera afresh (connect and link recovery). Call without `mutex` held: the slow
@@ -52,6 +56,11 @@ struct DeviceCore {
     // Takes the Aravis device out for the caller to release after unlocking (releasing a device
     // whose camera is gone waits for its heartbeat thread). Call with `mutex` held.
     ArvDevice* Detach();
+    // GigE Vision: sets the largest stream packet size that reaches this computer, once per device
+    // and before its first stream (a stream sizes its packets as it is created). On loopback the
+    // adapter's MTU decides; elsewhere test packets find it, where the camera can send them. Call
+    // with `mutex` held.
+    KxResult SettlePacketSize(std::uint32_t channel);
 };
 
 // A failure from Aravis as a result; frees the error. A time-out marks the link lost at once.
@@ -73,10 +82,15 @@ namespace kx {
 
 struct AdapterInfo {
     std::string name, address, netmask;
+    bool loopback = false;
 };
 // Every IPv4 network adapter of this computer that is up, loopback included.
 std::vector<AdapterInfo> ListAdapters();
+// The adapter whose subnet holds `address`, if any.
+std::optional<AdapterInfo> AdapterFor(const std::string& address);
 // The local address whose subnet holds `address`, or empty.
 std::string InterfaceFor(const std::string& address);
+// The MTU of the adapter named `name`, or 0 when it cannot be read.
+unsigned AdapterMtu(const std::string& name);
 
 } // namespace kx

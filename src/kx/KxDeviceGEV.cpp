@@ -2,6 +2,9 @@
 
 #include "kx/KxDeviceImpl.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // Bootstrap registers of stream channel n: port (low 16 bits) and destination address.
@@ -14,7 +17,66 @@ constexpr std::uint64_t StreamChannelAddress(std::uint32_t channel)
     return 0x0D18 + 0x40ull * channel;
 }
 
+// The largest packet size the camera describes that fits in `mtu` bytes (its maximum when the MTU
+// is unknown), on the feature's increment; 0 when the camera does not describe its bounds.
+guint LargestPacketSize(ArvDevice* device, unsigned mtu)
+{
+    gint64 minimum = 0, maximum = 0;
+    GError* error = nullptr;
+    arv_device_get_integer_feature_bounds(device, "GevSCPSPacketSize", &minimum, &maximum, &error);
+    if (error) {
+        g_clear_error(&error);
+        return 0;
+    }
+    gint64 increment = arv_device_get_integer_feature_increment(device, "GevSCPSPacketSize", &error);
+    if (error || increment < 1) {
+        g_clear_error(&error);
+        increment = 1;
+    }
+    gint64 size = mtu > 0 ? std::min<gint64>(maximum, mtu) : maximum;
+    size = minimum + (size - minimum) / increment * increment;
+    return size >= minimum && size > 0 ? guint(size) : 0;
+}
+
 } // namespace
+
+namespace kx {
+
+KxResult DeviceCore::SettlePacketSize(std::uint32_t channel)
+{
+    if (!device || !ARV_IS_GV_DEVICE(device))
+        return {KxResult::NotConnected, "Device not connected"};
+    packetSizeSettled = true; // searched once, whatever the outcome
+    GError* error = nullptr;
+    ArvGc* gc = arv_device_get_genicam(device);
+    const std::optional<AdapterInfo> adapter = AdapterFor(address);
+    if (adapter && adapter->loopback) {
+        // On loopback nothing between the ends limits a packet but the adapter's MTU: take the
+        // largest size the camera allows within it, without test packets.
+        const guint size = LargestPacketSize(device, AdapterMtu(adapter->name));
+        if (size > 0)
+            arv_device_set_integer_feature_value(device, "GevSCPSPacketSize", size, &error);
+        if (error)
+            return FromError(error, "Packet size", link.get());
+    } else if (gc && arv_gc_get_node(gc, "GevSCPSFireTestPacket")) {
+        // Test packets need "GevSCPSFireTestPacket"; without it the camera's packet size stays.
+        // Aravis receives the test packets on a socket of its own and leaves the stream channel
+        // pointed at it: put back the destination the channel had.
+        guint32 savedPort = 0, savedAddress = 0;
+        const bool saved = arv_device_read_register(device, StreamChannelPort(channel), &savedPort, nullptr) &&
+            arv_device_read_register(device, StreamChannelAddress(channel), &savedAddress, nullptr);
+        arv_gv_device_auto_packet_size(ARV_GV_DEVICE(device), &error);
+        if (saved) {
+            arv_device_write_register(device, StreamChannelAddress(channel), savedAddress, nullptr);
+            arv_device_write_register(device, StreamChannelPort(channel), savedPort, nullptr);
+        }
+        if (error)
+            return FromError(error, "Packet size negotiation", link.get());
+    }
+    return KxResult::OK();
+}
+
+} // namespace kx
 
 KxResult KxDeviceGEV::NegotiatePacketSize(std::uint32_t channel, std::uint32_t maxSize)
 {
@@ -24,25 +86,11 @@ KxResult KxDeviceGEV::NegotiatePacketSize(std::uint32_t channel, std::uint32_t m
     std::lock_guard lock(core.mutex);
     if (!core.device || !ARV_IS_GV_DEVICE(core.device))
         return {KxResult::NotConnected, "Device not connected"};
+    if (!core.packetSizeSettled)
+        if (const KxResult settled = core.SettlePacketSize(channel); settled.IsFailure())
+            return settled;
     ArvGvDevice* gv = ARV_GV_DEVICE(core.device);
     GError* error = nullptr;
-    ArvGc* gc = arv_device_get_genicam(core.device);
-    // Negotiation sends test packets, which needs "GevSCPSFireTestPacket"; without it the camera's
-    // packet size stays, capped at maxSize when one is given.
-    if (gc && arv_gc_get_node(gc, "GevSCPSFireTestPacket")) {
-        // Aravis receives the test packets on a socket of its own and leaves the stream channel
-        // pointed at it: put back the destination of the open stream afterwards.
-        guint32 port = 0, address = 0;
-        const bool saved = arv_device_read_register(core.device, StreamChannelPort(channel), &port, nullptr) &&
-            arv_device_read_register(core.device, StreamChannelAddress(channel), &address, nullptr);
-        arv_gv_device_auto_packet_size(gv, &error);
-        if (saved) {
-            arv_device_write_register(core.device, StreamChannelAddress(channel), address, nullptr);
-            arv_device_write_register(core.device, StreamChannelPort(channel), port, nullptr);
-        }
-        if (error)
-            return kx::FromError(error, "Packet size negotiation", core.link.get());
-    }
     if (maxSize > 0) {
         const guint current = arv_gv_device_get_packet_size(gv, &error);
         if (error)

@@ -102,6 +102,8 @@ KxStream* KxStream::CreateAndOpen(const KxString& connectionId, KxResult* result
         if (!core->device)
             return fail({KxResult::NotConnected, "Camera not connected"});
         GError* error = nullptr;
+        if (ARV_IS_GV_DEVICE(core->device) && !core->packetSizeSettled)
+            core->SettlePacketSize(0).Report("Packet size");
         // Aravis points the camera's stream channel at this stream as it creates it.
         ArvStream* stream = arv_device_create_stream(core->device, nullptr, nullptr, &error);
         if (!stream)

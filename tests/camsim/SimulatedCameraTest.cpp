@@ -904,7 +904,7 @@ public:
     // The next datagram within 300 ms, and the port it came from.
     std::optional<std::vector<uint8_t>> Receive(uint16_t* from = nullptr)
     {
-        std::vector<uint8_t> b(1024);
+        std::vector<uint8_t> b(65536);
         sockaddr_in a{};
         socklen_t length = sizeof a;
         const ssize_t n = ::recvfrom(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), &length);
@@ -1123,6 +1123,23 @@ TEST_F(CamsimCamera, FocusAndNucCommandsAct)
     EXPECT_TRUE(WaitFor([&] { return client_.Integer("NUCCount") == 1; }));
 }
 
+// A test packet is one datagram of the packet size less the IP and UDP headers, sent to the stream
+// destination each time the request bit is set.
+TEST_F(CamsimCamera, FiresTestPacketsOfThePacketSize)
+{
+    ASSERT_TRUE(Serve(3));
+    Host host;
+    ASSERT_TRUE(client_.WriteRegister(0x0D18, INADDR_LOOPBACK));
+    ASSERT_TRUE(client_.WriteRegister(0x0D00, host.port));
+    for (const uint32_t size : {576u, 1500u, 9000u}) {
+        ASSERT_TRUE(client_.WriteRegister(0x0D04, 0x80000000u | size));
+        const auto packet = host.Receive();
+        ASSERT_TRUE(packet) << size;
+        EXPECT_EQ(packet->size(), size - 28);
+    }
+    EXPECT_FALSE(host.Receive()) << "one packet per request";
+}
+
 TEST_F(CamsimCamera, StreamsAfterPacketSizeNegotiation)
 {
     ASSERT_TRUE(Serve(3));
@@ -1130,9 +1147,12 @@ TEST_F(CamsimCamera, StreamsAfterPacketSizeNegotiation)
     GError* error = nullptr;
     arv_camera_gv_auto_packet_size(client_.Camera(), &error);
     g_clear_error(&error);
+    // The camera answers test packets at its register poll: on a busy machine the search may
+    // give up on a size that would have worked, so only the range is certain.
     const auto packet = client_.Integer("GevSCPSPacketSize");
     ASSERT_TRUE(packet);
     EXPECT_GE(*packet, 576);
+    EXPECT_LE(*packet, 9000);
     EXPECT_TRUE(WaitFor([&] { return client_.Boolean("GevSCPSFireTestPacket") == false; }));
     ASSERT_TRUE(client_.StartStream());
     const auto frame = client_.Grab();

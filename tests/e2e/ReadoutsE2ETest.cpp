@@ -37,30 +37,20 @@ using namespace res;
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
+// A message box is a failure here (the program's QApplication comes from the test support).
+class MessageBoxEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_e2e_readouts";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
         win::SetMessageBoxHandler([](const win::MessageBoxRequest& request) {
             ADD_FAILURE() << "message box: " << request.text.toStdString();
             return int(win::IdOk);
         });
     }
-    void TearDown() override
-    {
-        win::SetMessageBoxHandler({});
-        app.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> app;
+    void TearDown() override { win::SetMessageBoxHandler({}); }
 };
 
-testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+testing::Environment* const messageBoxEnvironment = testing::AddGlobalTestEnvironment(new MessageBoxEnvironment);
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -509,6 +499,51 @@ TEST_P(TriggerCounts, EqualTheEdgesTheCameraFlagged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TriggerCounts, testing::Values(0, 1, 3),
+    [](const testing::TestParamInfo<int>& info) { return "family" + std::to_string(info.param); });
+
+// Families 2 and 3 count trigger events the camera sends on its message channel: every event of a
+// burst is one count, per input, and the window shows the count.
+class TriggerEvents : public testing::TestWithParam<int> { };
+
+TEST_P(TriggerEvents, CountEveryEventTheCameraSent)
+{
+    const int family = GetParam();
+    // Inputs slow enough that the camera's own edges do not come while the test pulses them.
+    Rig rig(family, 0, 0.01);
+    ASSERT_NO_FATAL_FAILURE(rig.Start());
+    Window& dlg = *rig.window;
+    const measurement::TriggerEventCounters& counters = dlg.triggerEventCounters;
+    // The counts belong to the program: what they and the camera stand at before the bursts.
+    Pump(500);
+    const camsim::EventCounts before = rig.camera->GetEventCounts();
+    const std::int32_t port1 = counters.port1, port2 = counters.port2;
+
+    int raised1 = 0, raised2 = 0;
+    for (int round = 0; round < 5; ++round) {
+        raised1 += rig.camera->PulseInput(0, 12);
+        if (family == 3)
+            raised2 += rig.camera->PulseInput(1, 5);
+        Pump(50);
+    }
+    EXPECT_EQ(raised1, 60);
+    EXPECT_EQ(raised2, family == 3 ? 25 : 0);
+    const auto counted = [&] { return counters.port1 - port1 == raised1 && counters.port2 - port2 == raised2; };
+    EXPECT_TRUE(WaitFor(counted, 10000)) << "input 1: " << counters.port1 - port1 << " of " << raised1
+                                         << ", input 2: " << counters.port2 - port2 << " of " << raised2;
+    Pump(300); // nothing more comes
+    const camsim::EventCounts after = rig.camera->GetEventCounts();
+    EXPECT_EQ(after.sentPerInput[0] - before.sentPerInput[0], std::uint64_t(raised1));
+    EXPECT_EQ(after.sentPerInput[1] - before.sentPerInput[1], std::uint64_t(raised2));
+    EXPECT_EQ(counters.port1 - port1, raised1);
+    EXPECT_EQ(counters.port2 - port2, raised2);
+    // Family 3's frames write input 1's frame count to the same text; its input 2 is the events'.
+    if (family == 2)
+        EXPECT_EQ(dlg.Text(IdPort1Count), std::to_string(counters.port1));
+    else
+        EXPECT_EQ(dlg.Text(IdPort2Count), std::to_string(counters.port2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TriggerEvents, testing::Values(2, 3),
     [](const testing::TestParamInfo<int>& info) { return "family" + std::to_string(info.param); });
 
 // "Save SEQ" is not given back by Play while a recording runs.

@@ -250,6 +250,10 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     auto* gevDevice = dynamic_cast<KxDeviceGEV*>(device);
     ASSERT_NE(gevDevice, nullptr);
     EXPECT_TRUE(gevDevice->NegotiatePacketSize(0, 0).IsOK());
+    // On loopback the adapter's MTU (64 KiB) decides: the largest size the camera describes.
+    std::int64_t packetSize = 0;
+    EXPECT_TRUE(parameters->GetIntegerValue("GevSCPSPacketSize", packetSize).IsOK());
+    EXPECT_EQ(packetSize, 9000);
     const KxResult confirmed = gevDevice->SetStreamDestination(gev->GetLocalIPAddress(), gev->GetLocalPort(), 0);
     EXPECT_TRUE(confirmed.IsOK()) << confirmed.GetCodeString().GetUnicode();
     EXPECT_TRUE(gevDevice->SetStreamDestination(gev->GetLocalIPAddress(), gev->GetLocalPort() + 1, 0).IsFailure());
