@@ -38,11 +38,16 @@ public:
         Attach(p, capacity, std::min(acquired, capacity));
         blockId = arv_buffer_get_frame_id(arv);
         timestamp = arv_buffer_get_timestamp(arv);
-        if (arv_buffer_get_payload_type(arv) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE ||
-            arv_buffer_get_payload_type(arv) == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA) {
+        // A frame whose leader never came has no image part: Aravis has no geometry to give (and
+        // complains when asked), so the buffer carries none.
+        const ArvBufferPayloadType payload = arv_buffer_get_payload_type(arv);
+        if (arv_buffer_get_n_parts(arv) > 0 &&
+            (payload == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || payload == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA)) {
             const gint w = arv_buffer_get_image_width(arv), h = arv_buffer_get_image_height(arv);
             SetImage(
                 std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0)), arv_buffer_get_image_pixel_format(arv));
+        } else {
+            SetImage(0, 0, 0);
         }
     }
 
@@ -60,6 +65,7 @@ struct KxStreamPipeline::Impl {
     std::vector<std::unique_ptr<PipelineBuffer>> buffers; // the current set
     std::set<PipelineBuffer*> outstanding;                // retrieved, not released yet
     std::vector<std::unique_ptr<PipelineBuffer>> retired; // older sets still held by the caller
+    std::function<void()> handOverHook;
 
     KxStream::Impl* StreamImpl() const { return stream ? stream->GetImpl() : nullptr; }
     bool IsCurrent(PipelineBuffer* b) const
@@ -203,11 +209,12 @@ KxResult KxStreamPipeline::RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t t
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const std::uint64_t aborts = s->aborts;
     for (;;) {
-        {
-            std::lock_guard lock(impl->mutex);
-            if (!impl->started)
-                return {KxResult::Failed, "Pipeline not started"};
-        }
+        // The pop and the hand-over are one step under the pipeline's lock: a Stop and Start (a
+        // resize) in between would queue the popped buffer to the stream again while the caller
+        // gets it. Start, Stop and Reset wait at most one slice for it.
+        std::lock_guard lock(impl->mutex);
+        if (!impl->started)
+            return {KxResult::Failed, "Pipeline not started"};
         if (s->aborts != aborts)
             return {KxResult::Cancelled, "Queued buffers aborted"};
         // Waits in short slices so that Stop, Close and AbortQueuedBuffers take effect at once.
@@ -222,28 +229,36 @@ KxResult KxStreamPipeline::RetrieveNextBuffer(KxBuffer** buffer, std::uint32_t t
             b = slice > 0 ? arv_stream_timeout_pop_buffer(s->stream, guint64(slice))
                           : arv_stream_try_pop_buffer(s->stream);
         }
-        if (b) {
-            auto* pb = static_cast<PipelineBuffer*>(const_cast<void*>(arv_buffer_get_user_data(b)));
-            std::lock_guard lock(impl->mutex);
-            if (!pb || !impl->IsCurrent(pb)) {
-                g_object_unref(b); // a buffer of an older set
-                continue;
-            }
-            pb->queuedRefHeld = true;
-            pb->Fill();
-            impl->outstanding.insert(pb);
-            *buffer = pb;
-            if (operationResult) {
-                const ArvBufferStatus status = arv_buffer_get_status(b);
-                *operationResult = status == ARV_BUFFER_STATUS_SUCCESS
-                    ? KxResult::OK()
-                    : KxResult(KxResult::InvalidFrame, "Broken frame (status " + std::to_string(int(status)) + ")");
-            }
-            return KxResult::OK();
+        if (!b) {
+            if (Clock::now() >= deadline)
+                return {KxResult::Timeout, "No frame within " + std::to_string(timeoutMs) + " ms"};
+            continue;
         }
-        if (Clock::now() >= deadline)
-            return {KxResult::Timeout, "No frame within " + std::to_string(timeoutMs) + " ms"};
+        if (impl->handOverHook)
+            impl->handOverHook();
+        auto* pb = static_cast<PipelineBuffer*>(const_cast<void*>(arv_buffer_get_user_data(b)));
+        if (!pb || !impl->IsCurrent(pb)) {
+            g_object_unref(b); // a buffer of an older set
+            continue;
+        }
+        pb->queuedRefHeld = true;
+        pb->Fill();
+        impl->outstanding.insert(pb);
+        *buffer = pb;
+        if (operationResult) {
+            const ArvBufferStatus status = arv_buffer_get_status(b);
+            *operationResult = status == ARV_BUFFER_STATUS_SUCCESS
+                ? KxResult::OK()
+                : KxResult(KxResult::InvalidFrame, "Broken frame (status " + std::to_string(int(status)) + ")");
+        }
+        return KxResult::OK();
     }
+}
+
+void KxStreamPipeline::SetHandOverHook(std::function<void()> hook)
+{
+    std::lock_guard lock(impl->mutex);
+    impl->handOverHook = std::move(hook);
 }
 
 KxResult KxStreamPipeline::ReleaseBuffer(KxBuffer* buffer)

@@ -3,6 +3,7 @@
 // started, and each retrieval pops the next frame the camera filled, with its status.
 #include "kx/KxPipeline.h"
 
+#include <functional>
 #include <memory>
 
 class KxStream;
@@ -19,6 +20,10 @@ public:
     KxResult RetrieveNextBuffer(
         KxBuffer** buffer, std::uint32_t timeoutMs, KxResult* operationResult = nullptr) override;
     KxResult ReleaseBuffer(KxBuffer* buffer) override;
+
+    // Runs between a frame's pop from the stream and its hand-over to the caller, inside the one
+    // step that Start, Stop and Reset cannot interleave with: tests put a concurrent restart there.
+    void SetHandOverHook(std::function<void()> hook);
 
 private:
     struct Impl;

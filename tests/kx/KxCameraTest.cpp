@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -373,6 +374,55 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     ASSERT_TRUE(pipeline->Stop().IsOK());
     ASSERT_TRUE(stream->Close().IsOK());
     EXPECT_FALSE(stream->IsOpen());
+    pipeline.reset();
+    KxStream::Free(stream);
+}
+
+// A restart (Stop, Start: a resize) that comes while a frame is between its pop and its hand-over
+// waits for the hand-over, so the buffer handed out is never queued to the stream again: no later
+// retrieval returns it while the caller holds it.
+TEST_P(KxCamera, RestartDuringAHandOverNeverRequeuesTheHeldBuffer)
+{
+    KxResult r;
+    KxStream* stream = KxStream::CreateAndOpen(KxString(kAddress), &r);
+    ASSERT_TRUE(r.IsOK()) << r.GetCodeString().GetUnicode();
+    const std::uint32_t frameBytes = camera->SensorWidth() * camera->SensorHeight() * 2;
+    auto pipeline = std::make_unique<KxStreamPipeline>(stream);
+    ASSERT_TRUE(pipeline->SetBufferSize(frameBytes).IsOK());
+    ASSERT_TRUE(pipeline->SetBufferCount(4).IsOK());
+    ASSERT_TRUE(pipeline->Start().IsOK());
+    KxAcquisitionStateManager manager(device, stream, 0);
+    ASSERT_TRUE(manager.Start().IsOK());
+
+    std::thread restarter;
+    std::atomic<bool> restarted{false};
+    bool first = true;
+    pipeline->SetHandOverHook([&] {
+        if (!std::exchange(first, false))
+            return;
+        restarter = std::thread([&] {
+            EXPECT_TRUE(pipeline->Stop().IsOK());
+            EXPECT_TRUE(pipeline->Start().IsOK());
+            restarted = true;
+        });
+        // A worker paused here gives the restart every chance to come in between.
+        std::this_thread::sleep_for(50ms);
+    });
+    KxBuffer* held = nullptr;
+    ASSERT_TRUE(pipeline->RetrieveNextBuffer(&held, 3000).IsOK());
+    restarter.join();
+    EXPECT_TRUE(restarted);
+    pipeline->SetHandOverHook({});
+    for (int i = 0; i < 8; ++i) {
+        KxBuffer* next = nullptr;
+        ASSERT_TRUE(pipeline->RetrieveNextBuffer(&next, 3000).IsOK());
+        EXPECT_NE(next, held) << "frame " << i << " came in the buffer the caller holds";
+        ASSERT_TRUE(pipeline->ReleaseBuffer(next).IsOK());
+    }
+    ASSERT_TRUE(pipeline->ReleaseBuffer(held).IsOK());
+
+    ASSERT_TRUE(manager.Stop().IsOK());
+    ASSERT_TRUE(pipeline->Stop().IsOK());
     pipeline.reset();
     KxStream::Free(stream);
 }
