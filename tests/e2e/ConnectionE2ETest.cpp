@@ -561,6 +561,19 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     EXPECT_EQ(dlg.imageHeight, 240);
     EXPECT_TRUE(dlg.pipeline->IsStarted());
 
+    // Back to the larger size: once the buffers are resized, whole frames flow again at once (within
+    // 2 s; the camera sends 30 a second).
+    ASSERT_TRUE(w.camera->SetInteger("Height", 246));
+    ASSERT_TRUE(WaitForEvents([&] { return dlg.pipeline->GetBufferSize() == 320u * 246u * 2u; }));
+    const int resizedAt = dlg.acquisitionThread->framesReceived;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const auto flowing = 10s; // the camera in this process slows down with the sanitizers
+#else
+    const auto flowing = 2s;
+#endif
+    EXPECT_TRUE(WaitForEvents([&] { return dlg.acquisitionThread->framesReceived >= resizedAt + 10; }, flowing))
+        << dlg.acquisitionThread->framesReceived - resizedAt << " frames";
+
     // While size updates are suppressed a change is ignored. The recorder, registered after the
     // window, sees the notification once the window has handled it.
     WriteRecorder recorder(dlg);
@@ -573,8 +586,8 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     ASSERT_TRUE(height->UnregisterEventSink(&recorder).IsOK());
     ASSERT_TRUE(delivered);
     EXPECT_EQ(recorder.Writes().front(), "200 suppressed");
-    EXPECT_EQ(dlg.imageHeight, 240);
-    EXPECT_EQ(dlg.pipeline->GetBufferSize(), 320u * 240u * 2u);
+    EXPECT_EQ(dlg.imageHeight, 246);
+    EXPECT_EQ(dlg.pipeline->GetBufferSize(), 320u * 246u * 2u);
     dlg.sizeUpdatesSuppressed = false;
 }
 
