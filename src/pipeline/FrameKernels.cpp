@@ -4,8 +4,10 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // GCC 12 reports the deliberately undefined registers inside its AVX-512 intrinsics as
-// "may be used uninitialized" once they are inlined here.
+// "may be used uninitialized" once they are inlined here (clang has no such warning).
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #define QUORVIS_X86_KERNELS 1
 #endif
