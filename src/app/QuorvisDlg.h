@@ -133,6 +133,11 @@ public:
     bool OnFocusButtonPress(int buttonId);
     bool OnFocusButtonRelease(int buttonId);
 
+    // Writes the model's object parameters to the camera and recomputes (object parameters dialog).
+    void WriteObjectParameters();
+    // Opens the parameter browser of `member` on `parameters`, or brings the open one to the front.
+    void OpenBrowser(KxGenBrowserWnd*& member, KxGenParameterArray* parameters, const KxString& title);
+
     // ---- Members: window thread only ----
     QIcon appIcon;
     QRect lastClientRect;
@@ -235,6 +240,9 @@ protected:
     virtual bool StartWorker(Thread& worker);
     // Runs the area set-up dialog modally; returns the button that ended it.
     virtual int RunAreaSetup(CAreaSetupDlg& dialog);
+    // Runs one of the radiometry and information dialogs (calibration, object parameters, About)
+    // modally; returns the button that ended it.
+    virtual int RunDialog(win::Dialog& dialog);
     // The trigger event a parameter notification stands for (families 2 and 3), counted and shown
     // on the window thread. Any thread; needs no device (it reads the notified node).
     void OnTriggerNotification(const KxGenParameter& parameter);

@@ -443,6 +443,8 @@ qintptr QuorvisDlg::OnOpenStream(quintptr startAcquisition, qintptr)
         if (acquisitionThread)
             StopAcquisitionThread();
         if (stream) {
+            // A stream browser shows the node map of the stream about to be freed.
+            CloseBrowser(streamBrowser);
             {
                 std::lock_guard lock(pipelineLock);
                 delete pipeline;

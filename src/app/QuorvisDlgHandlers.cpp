@@ -3,17 +3,6 @@
 #include "app/QuorvisDlg.h"
 #include "pipeline/Thread.h"
 
-// Parameter browsers.
-void QuorvisDlg::OnDeviceControl()
-{
-}
-void QuorvisDlg::OnCommunicationControl()
-{
-}
-void QuorvisDlg::OnStreamControl()
-{
-}
-
 // Palette: the worker maps with the chosen palette from its next rendered frame on.
 void QuorvisDlg::OnPaletteChanged()
 {
@@ -70,18 +59,5 @@ void QuorvisDlg::OnSaveRaw()
 {
 }
 void QuorvisDlg::OnLog()
-{
-}
-
-// Calibration and object parameters.
-void QuorvisDlg::OnCalibrate()
-{
-}
-void QuorvisDlg::OnObjectParameters()
-{
-}
-
-// About.
-void QuorvisDlg::OnAbout()
 {
 }

@@ -45,20 +45,22 @@ void DeviceParameterArray::Build()
         return;
     ArvGc* gc = arv_device_get_genicam(core.device);
     if (gc)
-        Walk(gc, "Root", 0);
+        Walk(gc, "Root", "", 0);
 }
 
-void DeviceParameterArray::Walk(ArvGc* gc, const char* category, int depth)
+void DeviceParameterArray::Walk(ArvGc* gc, const char* category, const std::string& parent, int depth)
 {
     ArvGcNode* node = arv_gc_get_node(gc, category);
     if (!node || !ARV_IS_GC_CATEGORY(node) || depth > 16)
         return;
+    // "Root" and the categories directly under it are the top level.
+    AddCategory(category, depth <= 1 ? std::string() : parent);
     for (const GSList* i = arv_gc_category_get_features(ARV_GC_CATEGORY(node)); i; i = i->next) {
         const char* name = static_cast<const char*>(i->data);
         ArvGcNode* child = arv_gc_get_node(gc, name);
         const KxGenType type = TypeOfNode(child);
         if (type == KxGenType::Category) {
-            Walk(gc, name, depth + 1);
+            Walk(gc, name, category, depth + 1);
         } else if (AddNode(&backend, name, type)) {
             AddToCategory(category, name);
         }

@@ -19,7 +19,7 @@ protected:
     KxGenParameter* FindMissing(const std::string& name) const override;
 
 private:
-    void Walk(ArvGc* gc, const char* category, int depth);
+    void Walk(ArvGc* gc, const char* category, const std::string& parent, int depth);
     DeviceCore& core;
     DeviceNodeBackend& backend;
 };

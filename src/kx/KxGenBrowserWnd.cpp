@@ -9,10 +9,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kRefreshMs = 500;
 constexpr int kNodeRole = Qt::UserRole;
+// Columns of the tree.
+constexpr int kTypeColumn = 1;
+constexpr int kValueColumn = 2;
+constexpr int kAccessColumn = 3;
+constexpr int kRangeColumn = 4;
 
 QString Q(const std::string& s)
 {
@@ -42,48 +52,133 @@ struct KxGenBrowserWnd::Impl {
         editor = nullptr;
         if (!parameters)
             return;
+        // Categories come after their parents; one whose parent is unknown goes to the top level.
+        std::map<std::string, QTreeWidgetItem*> categories;
         for (const KxGenParameterArray::Category& category : parameters->GetCategories()) {
-            auto* top = new QTreeWidgetItem(tree, {Q(category.name)});
+            const auto parent = categories.find(category.parent);
+            QTreeWidgetItem* holder = parent != categories.end() ? parent->second : tree->invisibleRootItem();
+            auto* top = new QTreeWidgetItem(holder, {Q(category.name)});
             top->setFirstColumnSpanned(true);
+            categories[category.name] = top;
             for (const std::string& name : category.features) {
                 KxGenParameter* node = parameters->Get(KxString(name));
                 if (!node)
                     continue;
                 auto* item = new QTreeWidgetItem(top, {Q(node->GetDisplayName())});
+                item->setText(kTypeColumn, TypeName(node->GetType()));
                 item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));
                 item->setToolTip(0, Q(node->GetToolTip()));
+                item->setText(kRangeColumn, RangeText(node));
                 if (node->GetType() == KxGenType::Command) {
                     auto* button = new QPushButton(QObject::tr("Execute"), tree);
                     button->setObjectName(Q("execute:" + name));
                     QObject::connect(button, &QPushButton::clicked, tree,
                         [this, node] { Report(node, static_cast<KxGenCommand*>(node)->Execute()); });
-                    tree->setItemWidget(item, 1, button);
+                    tree->setItemWidget(item, kValueColumn, button);
                 }
             }
-            top->setExpanded(true);
         }
+        // Categories that hold no feature, directly or below, are not shown.
+        PruneEmpty(tree->invisibleRootItem());
+        tree->expandAll();
         RefreshValues();
     }
 
-    // Reads the values of the features in expanded categories.
+    // Removes the category items below `item` that hold no feature; true when `item` holds one.
+    static bool PruneEmpty(QTreeWidgetItem* item)
+    {
+        if (NodeOf(item))
+            return true;
+        bool holds = false;
+        for (int i = item->childCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (PruneEmpty(child))
+                holds = true;
+            else
+                delete child;
+        }
+        return holds;
+    }
+
+    static QString TypeName(KxGenType type)
+    {
+        switch (type) {
+        case KxGenType::Integer: return QStringLiteral("Integer");
+        case KxGenType::Float: return QStringLiteral("Float");
+        case KxGenType::Enum: return QStringLiteral("Enumeration");
+        case KxGenType::Boolean: return QStringLiteral("Boolean");
+        case KxGenType::String: return QStringLiteral("String");
+        case KxGenType::Command: return QStringLiteral("Command");
+        default: return QString();
+        }
+    }
+
+    static QString AccessText(const KxGenParameter* node)
+    {
+        const bool r = node->IsReadable(), w = node->IsWritable();
+        return r && w ? QStringLiteral("RW")
+            : r       ? QStringLiteral("RO")
+            : w       ? QStringLiteral("WO")
+                      : QStringLiteral("NA");
+    }
+
+    // The bounds of a number, or the entries of an enumeration; empty when the node has none.
+    static QString RangeText(KxGenParameter* node)
+    {
+        switch (node->GetType()) {
+        case KxGenType::Integer: {
+            auto* n = static_cast<KxGenInteger*>(node);
+            std::int64_t lo = 0, hi = 0;
+            if (n->GetMin(lo).IsOK() && n->GetMax(hi).IsOK())
+                return QStringLiteral("%1 .. %2").arg(lo).arg(hi);
+            return QString();
+        }
+        case KxGenType::Float: {
+            auto* n = static_cast<KxGenFloat*>(node);
+            double lo = 0, hi = 0;
+            if (n->GetMin(lo).IsOK() && n->GetMax(hi).IsOK())
+                return QStringLiteral("%1 .. %2").arg(lo, 0, 'g', 15).arg(hi, 0, 'g', 15);
+            return QString();
+        }
+        case KxGenType::Enum: {
+            std::vector<std::pair<std::string, std::int64_t>> entries;
+            if (static_cast<KxGenEnum*>(node)->GetEntries(entries).IsFailure())
+                return QString();
+            QStringList names;
+            for (const auto& e : entries)
+                names << Q(e.first);
+            return names.join(QStringLiteral(", "));
+        }
+        case KxGenType::Boolean: return QStringLiteral("False, True");
+        default: return QString();
+        }
+    }
+
+    // Reads the values and access of the features in expanded categories.
     void RefreshValues()
     {
-        if (!tree)
-            return;
-        for (int c = 0; c < tree->topLevelItemCount(); ++c) {
-            QTreeWidgetItem* top = tree->topLevelItem(c);
-            if (!top->isExpanded())
+        if (tree)
+            RefreshBelow(tree->invisibleRootItem());
+    }
+
+    void RefreshBelow(QTreeWidgetItem* holder)
+    {
+        for (int i = 0; i < holder->childCount(); ++i) {
+            QTreeWidgetItem* item = holder->child(i);
+            KxGenParameter* node = NodeOf(item);
+            if (!node) {
+                if (item->isExpanded())
+                    RefreshBelow(item);
                 continue;
-            for (int i = 0; i < top->childCount(); ++i) {
-                QTreeWidgetItem* item = top->child(i);
-                KxGenParameter* node = NodeOf(item);
-                if (!node || item == editing || node->GetType() == KxGenType::Command)
-                    continue;
-                std::string text;
-                const bool ok = node->GetValueText(text).IsOK();
-                item->setText(1, ok ? Q(text) : QObject::tr("(not available)"));
-                item->setForeground(1, node->IsWritable() ? tree->palette().text() : tree->palette().placeholderText());
             }
+            item->setText(kAccessColumn, AccessText(node));
+            if (item == editing || node->GetType() == KxGenType::Command)
+                continue;
+            std::string text;
+            const bool ok = node->GetValueText(text).IsOK();
+            item->setText(kValueColumn, ok ? Q(text) : QObject::tr("(not available)"));
+            item->setForeground(
+                kValueColumn, node->IsWritable() ? tree->palette().text() : tree->palette().placeholderText());
         }
     }
 
@@ -119,9 +214,10 @@ struct KxGenBrowserWnd::Impl {
         if (editing != item || editor != from)
             return;
         Report(node, Apply(node, text));
+        item->setText(kRangeColumn, RangeText(node)); // bounds may follow the value
         editing = nullptr;
         editor = nullptr;
-        tree->removeItemWidget(item, 1);
+        tree->removeItemWidget(item, kValueColumn);
         RefreshValues();
     }
 
@@ -153,7 +249,7 @@ struct KxGenBrowserWnd::Impl {
             QObject::connect(combo, &QComboBox::activated, tree,
                 [this, item, node, combo](int) { Finish(combo, item, node, combo->currentText()); });
             editor = combo;
-            tree->setItemWidget(item, 1, combo);
+            tree->setItemWidget(item, kValueColumn, combo);
             combo->setFocus();
         } else {
             auto* edit = new QLineEdit(Q(current), tree);
@@ -161,7 +257,7 @@ struct KxGenBrowserWnd::Impl {
             QObject::connect(edit, &QLineEdit::editingFinished, tree,
                 [this, item, node, edit] { Finish(edit, item, node, edit->text()); });
             editor = edit;
-            tree->setItemWidget(item, 1, edit);
+            tree->setItemWidget(item, kValueColumn, edit);
             edit->setFocus();
             edit->selectAll();
         }
@@ -188,12 +284,13 @@ QWidget* KxGenBrowserWnd::CreateWidget(QWidget* parent)
 {
     auto* window = new QWidget(parent);
     window->setObjectName("KxGenBrowser");
-    window->resize(480, 600);
+    window->resize(720, 600);
     auto* layout = new QVBoxLayout(window);
     impl->tree = new QTreeWidget(window);
     impl->tree->setObjectName("nodes");
-    impl->tree->setColumnCount(2);
-    impl->tree->setHeaderLabels({QObject::tr("Feature"), QObject::tr("Value")});
+    impl->tree->setColumnCount(5);
+    impl->tree->setHeaderLabels({QObject::tr("Feature"), QObject::tr("Type"), QObject::tr("Value"),
+        QObject::tr("Access"), QObject::tr("Range")});
     impl->tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     layout->addWidget(impl->tree);
     impl->status = new QLabel(window);

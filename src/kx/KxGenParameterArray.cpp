@@ -35,7 +35,17 @@ void KxGenParameterArray::AddToCategory(const std::string& category, const std::
             return;
         }
     }
-    categories.push_back({category, {feature}});
+    categories.push_back({category, {feature}, {}});
+}
+
+void KxGenParameterArray::AddCategory(const std::string& category, const std::string& parent)
+{
+    std::lock_guard lock(nodesMutex);
+    for (const Category& c : categories) {
+        if (c.name == category)
+            return;
+    }
+    categories.push_back({category, {}, parent});
 }
 
 KxGenParameter* KxGenParameterArray::Find(const std::string& name) const

@@ -49,10 +49,12 @@ public:
     KxResult ExecuteCommand(const KxString& name);
 
     // Categories for the browser: the name of every category with the names of its features, in
-    // the order of the walk from "Root".
+    // the order of the walk from "Root", and the category that holds it (empty for a top-level
+    // one: "Root" itself and the categories directly under it). A category comes after its parent.
     struct Category {
         std::string name;
         std::vector<std::string> features;
+        std::string parent;
     };
     std::vector<Category> GetCategories() const;
 
@@ -61,6 +63,8 @@ protected:
     // Builds the map: nodes in index order (only the six value kinds become nodes) and categories.
     KxGenParameter* AddNode(KxGenNodeBackend* backend, const std::string& name, KxGenType type);
     void AddToCategory(const std::string& category, const std::string& feature);
+    // Registers a category under `parent` (empty: top level) before its features are added.
+    void AddCategory(const std::string& category, const std::string& parent);
     KxGenParameter* Find(const std::string& name) const;
     // Called by a lookup that found no node of that name: a map may add the node late (features
     // that no category lists). Returns the node added, or nullptr.

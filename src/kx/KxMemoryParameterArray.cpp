@@ -261,9 +261,10 @@ KxMemoryParameterArray::KxMemoryParameterArray() : backend(std::make_unique<Back
 
 KxMemoryParameterArray::~KxMemoryParameterArray() = default;
 
-void KxMemoryParameterArray::BeginCategory(const std::string& name)
+void KxMemoryParameterArray::BeginCategory(const std::string& name, const std::string& parent)
 {
     category = name;
+    AddCategory(name, parent);
 }
 
 namespace {

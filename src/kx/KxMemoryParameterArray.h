@@ -15,8 +15,9 @@ public:
     KxMemoryParameterArray();
     ~KxMemoryParameterArray() override;
 
-    // Nodes are appended in call order to the current category ("Root" until BeginCategory).
-    void BeginCategory(const std::string& category);
+    // Nodes are appended in call order to the current category ("Root" until BeginCategory). A
+    // category may sit inside another one that was begun before it.
+    void BeginCategory(const std::string& category, const std::string& parent = {});
     KxGenInteger* AddInteger(const std::string& name, std::int64_t value, std::int64_t min, std::int64_t max);
     KxGenFloat* AddFloat(const std::string& name, double value, double min, double max);
     KxGenEnum* AddEnum(

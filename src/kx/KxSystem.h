@@ -18,8 +18,10 @@ public:
     const KxInterface* GetInterface(std::uint32_t index) const;
     // Every camera found, across interfaces.
     std::vector<const KxDeviceInfo*> GetDevices() const;
-    // The version of the camera library the program was built with.
+    // The version of the camera library the program runs with ("Aravis major.minor.micro").
     static KxString GetVersion();
+    // The level of the camera interface this layer provides, as the program reports it.
+    static constexpr const char* kInterfaceVersion = "4.1.6.3809";
 
 private:
     std::vector<std::unique_ptr<KxInterface>> interfaces;

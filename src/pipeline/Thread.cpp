@@ -205,6 +205,7 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
         spotValue.store(raw[static_cast<std::size_t>(width) * sy + sx]);
     }
     centreValue.store(pipeline::CentreValue(raw, width, height));
+    centreMeasured.store(true); // after the value: a reader that sees the flag sees a measured value
 
     const pipeline::MeasurementArea currentArea = GetArea(); // one copy for statistics and overlay
     if (Tick() - lastStatisticsTick > kStatisticsIntervalMs) {

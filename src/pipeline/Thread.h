@@ -161,6 +161,8 @@ public:
     std::atomic<std::int32_t> spotX;
     std::atomic<std::int32_t> spotY;
     std::atomic<std::uint32_t> centreValue{0};
+    // Set once centreValue holds a measurement (after the first rendered frame of this worker).
+    std::atomic<bool> centreMeasured{false};
     std::atomic<std::uint32_t> spotValue{0};
     std::atomic<bool> rangeHeld{false};
     std::atomic<bool> rangeRecomputeOnce{false};

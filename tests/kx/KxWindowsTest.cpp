@@ -155,6 +155,7 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& name)
 
 TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
 {
+    constexpr int kValue = 2; // the value column
     KxMemoryParameterArray map;
     map.BeginCategory("ImageFormatControl");
     map.AddInteger("Width", 640, 16, 1024);
@@ -162,6 +163,12 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
     map.AddFloat("Emissivity", 0.95, 0.01, 1.0);
     int resets = 0;
     map.AddCommand("Reset", [&] { ++resets; });
+    // A category inside another, and one that holds nothing (not shown).
+    map.BeginCategory("Gain", "Radiometry");
+    map.AddEnum("GainMode", {{"Low", 1}, {"High", 2}}, 2);
+    map.AddString("Label", "lab");
+    map.SetAccess("Label", true, false);
+    map.BeginCategory("Empty", "Radiometry");
 
     KxGenBrowserWnd browser;
     browser.SetTitle("GEV Device Control");
@@ -175,19 +182,48 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "ImageFormatControl");
     EXPECT_EQ(tree->topLevelItem(1)->text(0), "Radiometry");
+    QTreeWidgetItem* radiometry = tree->topLevelItem(1);
+    ASSERT_EQ(radiometry->childCount(), 3); // Emissivity, Reset, Gain
+    QTreeWidgetItem* gain = radiometry->child(2);
+    EXPECT_EQ(gain->text(0), "Gain");
+    ASSERT_EQ(gain->childCount(), 2);
+    EXPECT_EQ(gain->child(0)->text(0), "GainMode");
+    EXPECT_EQ(FindItem(tree, "Empty"), nullptr);
+
+    // Each feature with its type, value, access and range.
+    struct Row {
+        const char* name;
+        const char* type;
+        const char* value;
+        const char* access;
+        const char* range;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"Width", "Integer", "640", "RW", "16 .. 1024"},
+             {"Emissivity", "Float", "0.95", "RW", "0.01 .. 1"},
+             {"GainMode", "Enumeration", "High", "RW", "Low, High"},
+             {"Label", "String", "lab", "RO", ""},
+             {"Reset", "Command", "", "RW", ""},
+         }) {
+        SCOPED_TRACE(row.name);
+        QTreeWidgetItem* item = FindItem(tree, row.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(1), row.type);
+        EXPECT_EQ(item->text(kValue), row.value);
+        EXPECT_EQ(item->text(3), row.access);
+        EXPECT_EQ(item->text(4), row.range);
+    }
     QTreeWidgetItem* width = FindItem(tree, "Width");
     ASSERT_NE(width, nullptr);
-    EXPECT_EQ(width->text(1), "640");
-    EXPECT_EQ(FindItem(tree, "Emissivity")->text(1), "0.95");
 
     // A value changed elsewhere shows up without any action of the operator.
     map.ChangeInteger("Width", 320);
-    EXPECT_TRUE(support::WaitForEvents([&] { return width->text(1) == "320"; }));
+    EXPECT_TRUE(support::WaitForEvents([&] { return width->text(kValue) == "320"; }));
 
     // An accepted edit is written; a refused one is reported and leaves the value.
     auto edit = [&](const QString& text) {
-        emit tree->itemDoubleClicked(width, 1);
-        auto* editor = qobject_cast<QLineEdit*>(tree->itemWidget(width, 1));
+        emit tree->itemDoubleClicked(width, kValue);
+        auto* editor = qobject_cast<QLineEdit*>(tree->itemWidget(width, kValue));
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
         emit editor->editingFinished();
@@ -196,7 +232,7 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
     std::int64_t value = 0;
     ASSERT_TRUE(map.GetIntegerValue("Width", value).IsOK());
     EXPECT_EQ(value, 512);
-    EXPECT_EQ(width->text(1), "512");
+    EXPECT_EQ(width->text(kValue), "512");
     auto* status = window->findChild<QLabel*>("status");
     EXPECT_TRUE(status->text().isEmpty());
     edit("5000");
@@ -207,8 +243,8 @@ TEST(KxGenBrowserWnd, ShowsCategoriesWithLiveValuesAndWritesEdits)
     // A value that cannot be read now opens no editor, and the status line says why.
     QTreeWidgetItem* emissivity = FindItem(tree, "Emissivity");
     map.SetAccess("Emissivity", false, true);
-    emit tree->itemDoubleClicked(emissivity, 1);
-    EXPECT_EQ(tree->itemWidget(emissivity, 1), nullptr);
+    emit tree->itemDoubleClicked(emissivity, kValue);
+    EXPECT_EQ(tree->itemWidget(emissivity, kValue), nullptr);
     EXPECT_TRUE(status->text().startsWith("Emissivity")) << status->text().toStdString();
 
     window->findChild<QPushButton*>("execute:Reset")->click();
