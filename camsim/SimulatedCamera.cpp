@@ -788,7 +788,9 @@ void SimulatedCamera::Impl::Poll()
     // the stream.
     if (const uint32_t scps = ReadU32(reg::StreamPacketSize); scps & 0x80000000u) {
         SendTestPacket(scps);
-        WriteU32(reg::StreamPacketSize, scps & ~0x80000000u);
+        // Cleared only if the client wrote nothing since: a new size or request stays.
+        if (ReadU32(reg::StreamPacketSize) == scps)
+            WriteU32(reg::StreamPacketSize, scps & ~0x80000000u);
     }
     if (const uint32_t scps = ReadU32(reg::StreamPacketSize);
         (scps & 0xFFFF) < kMinPacketSize || (scps & 0xFFFF) > kMaxPacketSize)

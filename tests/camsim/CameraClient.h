@@ -197,6 +197,15 @@ public:
         return std::nullopt;
     }
 
+    // Frames the stream lost: broken, or dropped for want of a free buffer.
+    uint64_t LostFrames() const
+    {
+        guint64 completed = 0, failures = 0, underruns = 0;
+        if (stream_)
+            arv_stream_get_statistics(stream_, &completed, &failures, &underruns);
+        return failures + underruns;
+    }
+
 private:
     template<typename T> static std::optional<T> Result(GError* error, T v)
     {

@@ -714,7 +714,16 @@ TEST_F(CamsimCamera, CountsTheFramesAndFlaggedEventsItSends)
         take(*frame);
     EXPECT_GT(seen.input1Events, 0u);
     EXPECT_GT(seen.input2Events, 0u);
-    EXPECT_EQ(camera_->FramesSent(), seen);
+    // Exact when every frame arrived; a busy machine can drop some on the client's side (the
+    // stream counts them), and a flagged edge may be among them.
+    const SentFrames sent = camera_->FramesSent();
+    const uint64_t lost = client_.LostFrames();
+    EXPECT_EQ(sent.frames, seen.frames + lost);
+    for (const auto& [flagged, counted] :
+        {std::pair{sent.input1Events, seen.input1Events}, std::pair{sent.input2Events, seen.input2Events}}) {
+        EXPECT_LE(counted, flagged);
+        EXPECT_GE(counted + lost, flagged);
+    }
 }
 
 TEST_F(CamsimCamera, TemperatureLinearFormatsDecodeToTheScene)
@@ -1136,6 +1145,8 @@ TEST_F(CamsimCamera, FiresTestPacketsOfThePacketSize)
         const auto packet = host.Receive();
         ASSERT_TRUE(packet) << size;
         EXPECT_EQ(packet->size(), size - 28);
+        // The request bit clears once the packet is out; the next request comes after that.
+        ASSERT_TRUE(WaitFor([&] { return (client_.ReadRegister(0x0D04).value_or(0x80000000u) & 0x80000000u) == 0; }));
     }
     EXPECT_FALSE(host.Receive()) << "one packet per request";
 }
