@@ -205,6 +205,7 @@ void Thread::RenderFrame(const std::uint16_t* raw, std::size_t frameBytes, std::
         spotValue.store(raw[static_cast<std::size_t>(width) * sy + sx]);
     }
     centreValue.store(pipeline::CentreValue(raw, width, height));
+    centreMeasured.store(true);
 
     const pipeline::MeasurementArea currentArea = GetArea(); // one copy for statistics and overlay
     if (Tick() - lastStatisticsTick > kStatisticsIntervalMs) {
@@ -261,6 +262,7 @@ void Thread::StoreAreaStatistics(const std::uint16_t* raw, const pipeline::Measu
     areaMax.store(s.max);
     if (s.count > 0)
         areaAverage.store(s.Average());
+    areaCounted.store(s.count);
 }
 
 void Thread::ComputeAreaStatistics(const KxBuffer& frame)

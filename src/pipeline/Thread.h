@@ -161,6 +161,11 @@ public:
     std::atomic<std::int32_t> spotX;
     std::atomic<std::int32_t> spotY;
     std::atomic<std::uint32_t> centreValue{0};
+    // Whether the values above hold measurements yet: centreMeasured from the first rendered
+    // frame on; areaCounted is the number of pixels the last area statistics counted (0 before
+    // the first, and for an area where no pixel lay within the bounds).
+    std::atomic<bool> centreMeasured{false};
+    std::atomic<std::uint32_t> areaCounted{0};
     std::atomic<std::uint32_t> spotValue{0};
     std::atomic<bool> rangeHeld{false};
     std::atomic<bool> rangeRecomputeOnce{false};
