@@ -12,6 +12,7 @@
 #include "measurement/CAlarmSetupDlg.h"
 #include "pipeline/Thread.h"
 #include "sys/SysTime.h"
+#include "win/MessageBox.h"
 
 using namespace res;
 

@@ -852,6 +852,7 @@ TEST_F(CamsimCamera, OutputHistoryRecordsEachSwitchOfEachOutput)
     ASSERT_TRUE(client_.SetInteger("CurrentIOState", 1));
     ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 1; }));
     ASSERT_TRUE(client_.SetInteger("CurrentIOState", 0));
+    ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 2; }));
     ASSERT_TRUE(client_.SetInteger("CurrentPort", 2));
     ASSERT_TRUE(client_.SetInteger("CurrentIOConfig", 2)); // disabled: high drives nothing
     ASSERT_TRUE(client_.SetInteger("CurrentIOState", 1));
