@@ -98,6 +98,7 @@ public:
     void LoseAcknowledgements(int count) { sender_.LoseAcknowledgements(count); }
     std::shared_ptr<const RenderState> CurrentState() const;
     double Seconds() const;
+    std::vector<OutputChange> OutputHistory() const;
     SentFrames FramesSent() const;
 
     Options options_;
@@ -171,6 +172,12 @@ private:
     // (camera thread) and by the expected-value queries. Held only to copy the pointer.
     mutable std::mutex stateMutex_;
     std::shared_ptr<const RenderState> state_;
+
+    // Guards outputs_ and outputHistory_: written by the monitor, read by any thread.
+    mutable std::mutex outputMutex_;
+    bool outputs_[2] = {false, false};
+    std::vector<OutputChange> outputHistory_;
+    void RecordOutputs();
 
     // Guards sent_: written by the fill callback, read by any thread.
     mutable std::mutex sentMutex_;
@@ -806,6 +813,7 @@ void SimulatedCamera::Impl::Poll()
         RaiseInputEvents(input, TriggerInputs::RisingEdges(input, previous, now, hz));
     if (Has("SimulatorEventsSent"))
         WriteU32(Addr("SimulatorEventsSent"), uint32_t(GetEventCounts().sent));
+    RecordOutputs();
 
     // Camera temperatures drift slowly.
     if (lastTemperatureUpdate_ < 0 || now - lastTemperatureUpdate_ >= 0.5) {
@@ -825,6 +833,37 @@ void SimulatedCamera::Impl::Poll()
         }
     }
     PutRightGeometry();
+}
+
+void SimulatedCamera::Impl::RecordOutputs()
+{
+    // Outputs 1 and 2 are ports 2 and 3 (driven while configured general purpose or inverted);
+    // family 2 has one output, "UserOutputValue".
+    bool now[2] = {false, false};
+    if (Has("CurrentIOState")) {
+        for (uint32_t k = 0; k < 2; ++k) {
+            const uint32_t port = k + 2;
+            const uint32_t config = ReadU32(Addr("CurrentIOConfig") + port * 4);
+            const bool high = ReadU32(Addr("CurrentIOState") + port * 4) != 0;
+            now[k] = config == 1 ? !high : config == 0 && high;
+        }
+    } else if (Has("UserOutputValue")) {
+        now[0] = ReadU32(Addr("UserOutputValue")) != 0;
+    }
+    const auto time = std::chrono::steady_clock::now();
+    std::lock_guard lock(outputMutex_);
+    for (int k = 0; k < 2; ++k) {
+        if (now[k] != outputs_[k]) {
+            outputs_[k] = now[k];
+            outputHistory_.push_back({k + 1, now[k], time});
+        }
+    }
+}
+
+std::vector<OutputChange> SimulatedCamera::Impl::OutputHistory() const
+{
+    std::lock_guard lock(outputMutex_);
+    return outputHistory_;
 }
 
 std::optional<int64_t> SimulatedCamera::Impl::GetInteger(const std::string& name) const
@@ -1051,6 +1090,11 @@ int SimulatedCamera::PulseInput(int input, int count)
 EventCounts SimulatedCamera::GetEventCounts() const
 {
     return impl_->GetEventCounts();
+}
+
+std::vector<OutputChange> SimulatedCamera::OutputHistory() const
+{
+    return impl_->OutputHistory();
 }
 
 void SimulatedCamera::LoseAcknowledgements(int count)

@@ -3,10 +3,12 @@
 #include "camsim/CameraDescription.h"
 #include "camsim/Scene.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace camsim {
 
@@ -44,6 +46,15 @@ struct EventCounts {
     uint64_t unacknowledged = 0;  // given up after the last retry
     uint64_t lost = 0;            // raised while no client had the message channel open
     uint64_t waiting = 0;         // not yet acknowledged
+};
+
+// One switch of a digital output as the camera saw it: the state its register took, stamped at the
+// register poll that found it (about every 5 ms, so a switch is late by up to one poll period and a
+// pulse shorter than that may be missed).
+struct OutputChange {
+    int output = 0; // 1 or 2 (ports 2 and 3; family 2: "UserOutputValue" is output 1)
+    bool on = false;
+    std::chrono::steady_clock::time_point time;
 };
 
 // A GigE Vision thermal camera in software: one camera of the given family, served on
@@ -116,6 +127,10 @@ public:
     // The camera's own feature "SimulatorEventsSent" reads EventCounts().sent as well.
     int PulseInput(int input, int count);
     EventCounts GetEventCounts() const;
+    // Every switch of the digital outputs since the camera was constructed, oldest first; outputs
+    // start off. Any thread.
+    std::vector<OutputChange> OutputHistory() const;
+
     // Ignores the next `count` acknowledgements of the client, as if they were lost on the way.
     void LoseAcknowledgements(int count);
 

@@ -238,7 +238,9 @@ bool QuorvisDlg::PreFilter(QWidget* target, QEvent* event)
             return OnFocusButtonPress(id);
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && (id == IdFocusMinus || id == IdFocusPlus))
+        // After a press on a focus button, any left release stops the motor.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            (id == IdFocusMinus || id == IdFocusPlus || focusMotorStarted))
             return OnFocusButtonRelease(id);
         break;
     default: break;

@@ -41,6 +41,7 @@
 #include <mutex>
 #include <string>
 
+class CAlarmSetupDlg;
 class CAreaSetupDlg;
 class KxDeviceInfo;
 class KxGenBrowserWnd;
@@ -126,8 +127,8 @@ public:
     void OnAbout();                   // command 1097
     void OnStatusTick();              // status timer 64
     // Pre-filter routes: pointer movement over the display window (client coordinates), Enter in
-    // a scale edit (1038 or 1070), left-button press and release on a focus button (1136, 1137).
-    // Each returns true when the event is consumed.
+    // a scale edit (1038 or 1070), left-button press on a focus button (1136, 1137) and the left-
+    // button release on one, or anywhere after a press. Each returns true when the event is consumed.
     bool OnDisplayPointerMove(const QPoint& position);
     bool OnScaleEnter(int editId);
     bool OnFocusButtonPress(int buttonId);
@@ -178,6 +179,7 @@ public:
     std::int16_t autoAdjust = 0;        // set at initialisation
     IrFormat irFormat = IrFormatSignal; // published; always one of the three formats
     std::uint8_t flyingSpotActive = 0;
+    bool focusMotorStarted = false; // a focus button's press moved the motor; the next release stops it
     std::uint8_t areaActive = 1;
     AlarmSettings alarmSettings; // published
     AlarmArming alarmArming;     // published: arming asks the worker to restart the alarm's times
@@ -199,8 +201,11 @@ public:
 
     // ---- Members: shared under their own locks ----
     // Serialises the camera-feature sequences that select a port and then read or write its
-    // state ("CurrentPort" then "CurrentIOState"/"CurrentIOConfig"), from any thread.
+    // state ("CurrentPort" then "CurrentIOState"/"CurrentIOConfig"), from any thread. Every write
+    // of the alarm's output goes under it too (family 2 included), and it guards alarmOutputOn.
     std::mutex deviceFeatureLock;
+    // The output the alarm has switched on and not yet off (0: none); under deviceFeatureLock.
+    int alarmOutputOn = 0;
     // Written by the window thread under pipelineLock (below), which OnParameterChanged takes to
     // resize it.
     KxPipeline* pipeline = nullptr;
@@ -243,6 +248,8 @@ protected:
     // Runs one of the radiometry and information dialogs (calibration, object parameters, About)
     // modally; returns the button that ended it.
     virtual int RunDialog(win::Dialog& dialog);
+    // Runs the alarm set-up dialog modally; returns the button that ended it.
+    virtual int RunAlarmSetup(CAlarmSetupDlg& dialog);
     // The trigger event a parameter notification stands for (families 2 and 3), counted and shown
     // on the window thread. Any thread; needs no device (it reads the notified node).
     void OnTriggerNotification(const KxGenParameter& parameter);
@@ -292,5 +299,10 @@ private:
     RadiometricState ConversionState() const;
     // Shows or hides the unit label beside the scale edits for presentationUnit.
     void UpdateUnitLabel();
+    // The alarm's status button: caption and background. Window thread.
+    void ShowAlarmStatus(const char* caption, AlarmColour colour);
+    // Switches off an output the alarm left on (when the alarm is disarmed, acquisition stops, or
+    // the connection ends); nothing when none is on or the camera is known lost. Window thread.
+    void SwitchAlarmOutputOff();
     // ---- End of measurement and status state ----
 };

@@ -234,6 +234,8 @@ void QuorvisDlg::FillTemperatureRanges()
         return;
     if (const auto ranges = connection::ReadTemperatureRanges(*device->GetParameters()))
         FillList(*this, IdTemperatureRange, *ranges);
+    else
+        ComboResetContent(IdTemperatureRange); // no cases: nothing of the previous camera's list
 }
 
 // ---- Worker and pipeline -------------------------------------------------------------------
@@ -377,6 +379,7 @@ void QuorvisDlg::StopAcquisition()
 {
     acquisitionRunning = 0;
     PublishFrameStepSettings();
+    SwitchAlarmOutputOff();
     if (acquisitionManager)
         acquisitionManager->Stop().Report("Acquisition stop");
     if (device) {
@@ -627,8 +630,9 @@ void QuorvisDlg::TearDownConnection()
     CloseBrowser(deviceBrowser);
     CloseBrowser(communicationBrowser);
     CloseBrowser(streamBrowser);
-    // 3. Worker and pipeline.
+    // 3. Worker and pipeline; then no alarm output stays on.
     StopAcquisitionThread();
+    SwitchAlarmOutputOff();
     // 4. Acquisition-state manager. A camera still acquiring is stopped first, so that it is not
     // left sending frames to a port that nobody reads any more.
     if (acquisitionManager && acquisitionManager->IsAcquiring())

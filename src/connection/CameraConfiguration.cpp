@@ -3,6 +3,7 @@
 #include "kx/KxOptionalFeatures.h"
 #include "sys/DebugOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace connection {
@@ -200,6 +201,8 @@ std::optional<ListContent> ReadTemperatureRanges(KxGenParameterArray& parameters
         return std::nullopt;
 
     ListContent ranges;
+    // A camera reporting an absurd count must not keep the window querying for ever.
+    count = std::min(count, kMaxCalibrationCases);
     for (std::int64_t i = 0; i < count; ++i) {
         queryCase->SetValue(i).Ignore();
         // A limit that cannot be read shows as 0 K.

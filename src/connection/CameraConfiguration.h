@@ -84,10 +84,13 @@ std::vector<ListEntry> StandardPresentationEntries();
 ConnectionControls ReadConnectionControls(
     KxGenParameterArray& parameters, const CameraSetup& setup, const WindowSettings& current);
 
+// The most calibration cases queried, whatever "NumCases" reports.
+inline constexpr std::int64_t kMaxCalibrationCases = 256;
+
 // The camera's calibration cases as a temperature-range list: one entry "%.0f - %.0f C" (limits
-// in degrees Celsius) per enabled case, with the case index as item data, and the entry of
-// "CurrentCase" selected. None when a feature of the cases is missing or "NumCases" cannot be
-// read; the list then keeps what it holds.
+// in degrees Celsius) per enabled case among the first kMaxCalibrationCases, with the case index
+// as item data, and the entry of "CurrentCase" selected. None when a feature of the cases is
+// missing or "NumCases" cannot be read; the window then empties the list.
 std::optional<ListContent> ReadTemperatureRanges(KxGenParameterArray& parameters);
 
 // Programs the camera's event logic that feeds the trigger counters (families 2 and 3); family 2

@@ -7,5 +7,6 @@ bool AlarmRuntime::FollowArming(const AlarmArming& arming)
     armingsSeen = arming.count;
     flashTick = arming.tick;
     lastClearTick = arming.tick;
+    colour = AlarmColour::Green;
     return true;
 }

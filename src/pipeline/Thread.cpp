@@ -262,6 +262,7 @@ void Thread::StoreAreaStatistics(const std::uint16_t* raw, const pipeline::Measu
     areaMax.store(s.max);
     if (s.count > 0)
         areaAverage.store(s.Average());
+    areaCounted.store(s.count);
 }
 
 void Thread::ComputeAreaStatistics(const KxBuffer& frame)

@@ -161,8 +161,12 @@ public:
     std::atomic<std::int32_t> spotX;
     std::atomic<std::int32_t> spotY;
     std::atomic<std::uint32_t> centreValue{0};
-    // Set once centreValue holds a measurement (after the first rendered frame of this worker).
+    // Whether the values above hold measurements yet: centreMeasured from the first rendered
+    // frame on (set after the value, so a reader that sees the flag sees a measured value);
+    // areaCounted is the number of pixels the last area statistics counted (0 before the first,
+    // and for an area where no pixel lay within the bounds).
     std::atomic<bool> centreMeasured{false};
+    std::atomic<std::uint32_t> areaCounted{0};
     std::atomic<std::uint32_t> spotValue{0};
     std::atomic<bool> rangeHeld{false};
     std::atomic<bool> rangeRecomputeOnce{false};

@@ -362,8 +362,10 @@ TEST(QuorvisDlgInput, FocusButtonsAreDrivenByPressAndReleaseOnly)
     EXPECT_FALSE(minus->isDown()); // the pre-filter took the press
     QTest::mouseRelease(minus, Qt::LeftButton);
     EXPECT_EQ(clicks, 0);
-    // Other buttons are not affected.
-    auto* about = dlg.GetItemAs<QPushButton>(IdAlarmSetup);
+    // Other buttons are not affected ("Play" does nothing without a camera; a button that opens
+    // a modal dialog would wait here).
+    auto* about = dlg.GetItemAs<QPushButton>(IdPlay);
+    about->setEnabled(true);
     QTest::mousePress(about, Qt::LeftButton);
     EXPECT_TRUE(about->isDown());
     QTest::mouseRelease(about, Qt::LeftButton);

@@ -129,6 +129,12 @@ public:
         arv_device_set_integer_feature_value(device_, name, v, &error);
         return Ok(error);
     }
+    bool SetBoolean(const char* name, bool v)
+    {
+        GError* error = nullptr;
+        arv_device_set_boolean_feature_value(device_, name, v, &error);
+        return Ok(error);
+    }
     bool SetFloat(const char* name, double v)
     {
         GError* error = nullptr;

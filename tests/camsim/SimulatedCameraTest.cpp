@@ -851,6 +851,49 @@ TEST_F(CamsimCamera, PortsSelectInputsAndOutputsIndependently)
     }
 }
 
+// The outputs' history: each switch once, in order, stamped at the poll that saw it; an output
+// that is not configured general purpose is not driven.
+TEST_F(CamsimCamera, OutputHistoryRecordsEachSwitchOfEachOutput)
+{
+    ASSERT_TRUE(Serve(1));
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client_.SetInteger("CurrentPort", 3));
+    ASSERT_TRUE(client_.SetInteger("CurrentIOState", 1));
+    ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 1; }));
+    ASSERT_TRUE(client_.SetInteger("CurrentIOState", 0));
+    ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 2; }));
+    ASSERT_TRUE(client_.SetInteger("CurrentPort", 2));
+    ASSERT_TRUE(client_.SetInteger("CurrentIOConfig", 2)); // disabled: high drives nothing
+    ASSERT_TRUE(client_.SetInteger("CurrentIOState", 1));
+    ASSERT_TRUE(client_.SetInteger("CurrentIOConfig", 0));
+    ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // nothing more comes
+    const std::vector<OutputChange> history = camera_->OutputHistory();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].output, 2);
+    EXPECT_TRUE(history[0].on);
+    EXPECT_EQ(history[1].output, 2);
+    EXPECT_FALSE(history[1].on);
+    EXPECT_EQ(history[2].output, 1);
+    EXPECT_TRUE(history[2].on);
+    EXPECT_LE(before, history[0].time);
+    EXPECT_LE(history[0].time, history[1].time);
+    EXPECT_LE(history[1].time, history[2].time);
+}
+
+TEST_F(CamsimCamera, FamilyTwoOutputHistoryFollowsUserOutputValue)
+{
+    ASSERT_TRUE(Serve(2));
+    ASSERT_TRUE(client_.SetBoolean("UserOutputValue", true));
+    ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 1; }));
+    ASSERT_TRUE(client_.SetBoolean("UserOutputValue", false));
+    ASSERT_TRUE(WaitFor([&] { return camera_->OutputHistory().size() == 2; }));
+    const std::vector<OutputChange> history = camera_->OutputHistory();
+    EXPECT_EQ(history[0].output, 1);
+    EXPECT_TRUE(history[0].on);
+    EXPECT_FALSE(history[1].on);
+}
+
 // Without a message channel the trigger counters count in registers.
 TEST_F(CamsimCamera, EventCountersCountOnceProgrammed)
 {

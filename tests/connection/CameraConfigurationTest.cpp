@@ -644,7 +644,7 @@ TEST(TemperatureRanges, EnabledCasesWithTheirIndexAndTheCurrentOneSelected)
     EXPECT_EQ(ranges->selection, -1);
 }
 
-TEST(TemperatureRanges, MissingFeatureKeepsTheList)
+TEST(TemperatureRanges, MissingFeatureGivesNoList)
 {
     KxMemoryParameterArray map;
     map.AddInteger("NumCases", 2, 0, 16);
@@ -657,6 +657,24 @@ TEST(TemperatureRanges, MissingFeatureKeepsTheList)
     EXPECT_TRUE(connection::ReadTemperatureRanges(map).has_value());
     map.SetAccess("NumCases", false, false);
     EXPECT_FALSE(connection::ReadTemperatureRanges(map).has_value()); // unreadable count
+}
+
+// A count no camera has (a broken or hostile one) is queried only up to the bound.
+TEST(TemperatureRanges, QueriesAtMostTheBoundWhateverTheCount)
+{
+    KxMemoryParameterArray map;
+    map.AddInteger("NumCases", 2'000'000'000, 0, 2'000'000'000);
+    map.AddInteger("QueryCase", 0, 0, 2'000'000'000);
+    map.AddFloat("QueryCaseLowLimit", 253.15, 0, 5000);
+    map.AddFloat("QueryCaseHighLimit", 393.15, 0, 5000);
+    map.AddBoolean("QueryCaseEnabled", true);
+    map.AddInteger("CurrentCase", 0, 0, 15);
+    int queries = 0;
+    map.SetWriteObserver([&](const std::string& name) { queries += name == "QueryCase"; });
+    const auto ranges = connection::ReadTemperatureRanges(map);
+    ASSERT_TRUE(ranges.has_value());
+    EXPECT_EQ(queries, connection::kMaxCalibrationCases);
+    EXPECT_EQ(static_cast<std::int64_t>(ranges->entries.size()), connection::kMaxCalibrationCases);
 }
 
 } // namespace
