@@ -42,6 +42,8 @@
 #include <string>
 
 class CAreaSetupDlg;
+class CLogDlg;
+class FrameRecorder;
 class KxDeviceInfo;
 class KxGenBrowserWnd;
 class KxPipeline;
@@ -235,6 +237,8 @@ protected:
     virtual bool StartWorker(Thread& worker);
     // Runs the area set-up dialog modally; returns the button that ended it.
     virtual int RunAreaSetup(CAreaSetupDlg& dialog);
+    // Runs the log settings dialog modally; returns the button that ended it.
+    virtual int RunLogSettings(CLogDlg& dialog);
     // The trigger event a parameter notification stands for (families 2 and 3), counted and shown
     // on the window thread. Any thread; needs no device (it reads the notified node).
     void OnTriggerNotification(const KxGenParameter& parameter);
@@ -285,4 +289,17 @@ private:
     // Shows or hides the unit label beside the scale edits for presentationUnit.
     void UpdateUnitLabel();
     // ---- End of measurement and status state ----
+
+    // ---- Recording state (QuorvisDlgRecording.cpp) ----
+    // The file writers each new worker serves its save requests with. They outlive the workers and
+    // report to the window only by posting to it.
+    std::shared_ptr<FrameRecorder> recorder;
+    FrameRecorder* RecorderForWorker();
+    // Why the last recording ended early, shown after the stream statistics until the next save
+    // request (window thread).
+    std::string recordingNotice;
+    void ClearRecordingNotice() { recordingNotice.clear(); }
+    // The log step of the status tick: reads the camera's temperatures and writes the line.
+    void WriteTemperatureLogLine(const Thread& worker);
+    // ---- End of recording state ----
 };

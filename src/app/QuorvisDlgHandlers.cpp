@@ -56,23 +56,6 @@ void QuorvisDlg::EvaluateAlarm(const Thread&)
     alarmRuntime.FollowArming(settings->alarmArming);
 }
 
-// Recording.
-void QuorvisDlg::OnSaveImg()
-{
-}
-void QuorvisDlg::OnSaveSeq()
-{
-}
-void QuorvisDlg::OnSaveBmp()
-{
-}
-void QuorvisDlg::OnSaveRaw()
-{
-}
-void QuorvisDlg::OnLog()
-{
-}
-
 // Calibration and object parameters.
 void QuorvisDlg::OnCalibrate()
 {

@@ -38,9 +38,9 @@ bool CLogDlg::OnInitDialog()
 {
     const bool result = win::Dialog::OnInitDialog();
     CheckItem(IdActivate, loggingActive != 0);
-    // Every change the operator makes to the interval is read back at once.
+    // Every change of the interval text is read back at once (after the first load).
     if (auto* edit = GetItemAs<QLineEdit>(IdInterval))
-        connect(edit, &QLineEdit::textEdited, this, [this] { (void)UpdateData(true); });
+        connect(edit, &QLineEdit::textChanged, this, [this] { (void)UpdateData(true); });
     return result;
 }
 

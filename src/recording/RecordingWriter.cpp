@@ -76,8 +76,8 @@ std::optional<PreparedRecord> Prepare(const FrameRecord& record, RecordKind kind
     if (!fromTrailer) {
         if (!CanCompose(record))
             return std::nullopt;
-        prepared.composedHead =
-            ComposeRecordHead(record.width, record.height, kind, ComposedTermsOf(record.model), FieldsOf(record));
+        prepared.composedHead = ComposeRecordHead(
+            record.width, record.height, kind, ComposedTermsOf(record.model, record.family), FieldsOf(record));
         // An image keeps everything received; a sequence record exactly what its index announces.
         prepared.pixels = kind == RecordKind::Image ? frame : frame.first(std::size_t(ImageBytes(record)));
         return prepared;
@@ -122,11 +122,11 @@ FrameFields FieldsOf(const FrameRecord& record)
     return f;
 }
 
-PlanckTerms ComposedTermsOf(const RadiometricState& model)
+PlanckTerms ComposedTermsOf(const RadiometricState& model, int family)
 {
     const PlanckConstants& p = model.planck;
     const GainReference& g = model.gainReference;
-    if (model.cameraFamily == 2)
+    if (family == 2)
         return ComposePlanckTerms(p.R, p.B, p.F, p.O, g.first, g.second);
     // Gain-offset form: S = J1 × W + J0, so R / ((S − J0) / J1) = R·J1 / (S − J0).
     return ComposePlanckTerms(SaturatingInt32(std::round(p.R * p.J1)), p.B, p.F, p.J0, g.first, g.second);

@@ -48,10 +48,10 @@ private:
     Clock clock;
 };
 
-// The record fields of a frame record, and the Planck terms a composed record carries for it: the
-// model's constants (a gain-offset camera's R·J1 and J0 in the places of R and O, so that its
-// record converts by the offset form as well).
+// The record fields of a frame record, and the Planck terms a composed record of a camera of
+// `family` carries: the model's constants (a gain-offset camera's R·J1 and J0 in the places of R
+// and O, so that its record converts by the offset form as well).
 FrameFields FieldsOf(const FrameRecord& record);
-PlanckTerms ComposedTermsOf(const RadiometricState& model);
+PlanckTerms ComposedTermsOf(const RadiometricState& model, int family);
 
 } // namespace recording
