@@ -206,6 +206,28 @@ TEST_F(Writer, NamesNeverReplaceAFileNorFollowALink)
     EXPECT_EQ(raw, std::vector<std::uint8_t>(frame.bytes.begin(), frame.bytes.begin() + 16 * 4 * 2));
 }
 
+TEST_F(Writer, BitmapIsStoredUnderAFreeNameAndAFailureIsReportedWithItsCode)
+{
+    std::vector<std::string> failures;
+    RecordingWriter bitmaps{{[&](const std::string& code) { failures.push_back(code); }, {}}, [] {
+                                return sys::LocalTime{2024, 1, 31, 14, 25, 3, 0};
+                            }};
+    TestFrame frame(4, 2, 2);
+    KxBuffer display;
+    ASSERT_TRUE(display.GetImage()->Alloc(4, 2, KxPixelRGB8).IsOK());
+    bitmaps.SaveBitmap(RecordOf(frame, 4, 2, 0), display);
+    bitmaps.SaveBitmap(RecordOf(frame, 4, 2, 0), display);
+    EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"20240131_142503.bmp", "20240131_142503_1.bmp"}));
+    EXPECT_EQ(Bytes(Folder() + "/20240131_142503.bmp").size(), 54u + 2u * 12u);
+    EXPECT_TRUE(failures.empty());
+
+    KxBuffer empty; // the writer refuses it: nothing is left under its name
+    bitmaps.SaveBitmap(RecordOf(frame, 4, 2, 0), empty);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_FALSE(failures[0].empty());
+    EXPECT_EQ(FilesIn(Folder()).size(), 2u);
+}
+
 TEST_F(Writer, RawFileHoldsThePixelRowsOnlyAndNoHeader)
 {
     TestFrame frame(640, 480, 483);
