@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -41,7 +41,9 @@ std::string& Home()
     return home;
 }
 
-class QtEnvironment : public testing::Environment {
+// A home of its own for the program (the QApplication comes from the test support), and no
+// modal message box.
+class RecordingEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
@@ -50,10 +52,6 @@ public:
         ::setenv("HOME", Home().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
         fs::create_directories(Home() + "/Pictures");
-        static int argc = 1;
-        static char program[] = "test_e2e_recording";
-        static char* argv[] = {program, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
         win::SetMessageBoxHandler([](const win::MessageBoxRequest& request) {
             ADD_FAILURE() << "message box: " << request.text.toStdString();
             return int(win::IdOk);
@@ -62,16 +60,12 @@ public:
     void TearDown() override
     {
         win::SetMessageBoxHandler({});
-        app.reset();
         std::error_code ignored;
         fs::remove_all(Home(), ignored);
     }
-
-private:
-    std::unique_ptr<QApplication> app;
 };
 
-testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+testing::Environment* const recordingEnvironment = testing::AddGlobalTestEnvironment(new RecordingEnvironment);
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
