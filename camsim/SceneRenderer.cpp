@@ -289,24 +289,26 @@ void RenderState::BuildTrailer()
     PutU32(trailer_, h + 32, 3);
     PutU16(trailer_, h + 36, 1);
 
-    // Index: the camera-data entry first, then the pixel entry.
-    const size_t i0 = h + kHeader;
-    PutU16(trailer_, i0 + 0, 32);
-    PutU16(trailer_, i0 + 2, 0);
-    PutU32(trailer_, i0 + 4, 102);
-    PutU32(trailer_, i0 + 8, 1);
-    PutU32(trailer_, i0 + 12, 128);
-    PutU32(trailer_, i0 + 16, uint32_t(kCameraData));
-    const size_t i1 = i0 + 32;
-    PutU16(trailer_, i1 + 0, 1);
-    PutU16(trailer_, i1 + 2, 2);
-    PutU32(trailer_, i1 + 4, 100);
-    PutU32(trailer_, i1 + 8, 2);
-    PutU32(trailer_, i1 + 12, uint32_t(128 + kCameraData));
-    PutU32(trailer_, i1 + 16, uint32_t(w * rows * 2 + 32));
+    // Index: the camera-data entry and the pixel entry, in the order the settings ask for. The
+    // offsets are the camera's own (the blocks in index order); a recorder rewrites them.
+    const size_t cameraEntry = h + kHeader + (settings_.pixelEntryFirst ? 32 : 0);
+    const size_t pixelEntry = h + kHeader + (settings_.pixelEntryFirst ? 0 : 32);
+    const uint32_t pixelBlock = uint32_t(w * rows * 2 + 32);
+    PutU16(trailer_, cameraEntry + 0, 32);
+    PutU16(trailer_, cameraEntry + 2, 0);
+    PutU32(trailer_, cameraEntry + 4, 102);
+    PutU32(trailer_, cameraEntry + 8, 1);
+    PutU32(trailer_, cameraEntry + 12, settings_.pixelEntryFirst ? 128 + pixelBlock : 128);
+    PutU32(trailer_, cameraEntry + 16, uint32_t(kCameraData));
+    PutU16(trailer_, pixelEntry + 0, 1);
+    PutU16(trailer_, pixelEntry + 2, 2);
+    PutU32(trailer_, pixelEntry + 4, 100);
+    PutU32(trailer_, pixelEntry + 8, 2);
+    PutU32(trailer_, pixelEntry + 12, settings_.pixelEntryFirst ? 128 : uint32_t(128 + kCameraData));
+    PutU32(trailer_, pixelEntry + 16, pixelBlock);
 
     // Camera-data block: geometry, object parameters, constants.
-    const size_t c = i0 + kIndex;
+    const size_t c = h + kHeader + kIndex;
     PutU16(trailer_, c + 0, 2);
     PutU16(trailer_, c + 2, uint32_t(w));
     PutU16(trailer_, c + 4, uint32_t(rows));
@@ -320,11 +322,17 @@ void RenderState::BuildTrailer()
     PutFloat(trailer_, c + 52, s.object.opticsTransmission);
     PutFloat(trailer_, c + 56, 1.0);
     PutFloat(trailer_, c + 60, s.object.humidity);
-    // Planck terms: P1 / P2 = R.
+    // The constants in the offset form T = B / ln(R' / (S - O') + F), which converts this camera's
+    // own pixels (with the object parameters of a plain view: emissivity 1, no air, no optics), so
+    // that a record reads back without the camera. The gain-offset form S = J1 * W + J0 gives
+    // R' = R * J1 and O' = J0: P1 / P2 = R', and offset 776 holds -O'. An offset-form camera has
+    // J1 = 1 and carries its O there instead.
+    const double rPrime = s.offsetForm ? s.R : s.R * s.J1;
+    const double oPrime = s.offsetForm ? s.O : double(s.J0);
     const float b = float(s.B);
     const float f = float(s.F);
     const float p1 = float((std::exp(double(b) / 573.0) - double(f)) * 1542.0);
-    const float p2 = 1.0f / (float(s.R) / p1);
+    const float p2 = 1.0f / (float(rPrime) / p1);
     PutFloat(trailer_, c + 88, p1);
     PutFloat(trailer_, c + 92, b);
     PutFloat(trailer_, c + 96, f);
@@ -339,7 +347,7 @@ void RenderState::BuildTrailer()
         PutFloat(trailer_, c + off, 100000.0);
     for (size_t off : {156, 164, 172})
         PutFloat(trailer_, c + off, 0.000001);
-    PutU32(trailer_, c + 776, uint32_t(-s.J0));
+    PutU32(trailer_, c + 776, uint32_t(int32_t(std::lround(-oPrime))));
     PutFloat(trailer_, c + 780, p2);
     PutU16(trailer_, c + 784, 0);
     PutU16(trailer_, c + 786, 65535);

@@ -22,8 +22,9 @@ struct RenderSettings {
     int height = 0;    // configured lines
     int imageRows = 0; // pixel rows proper
     uint32_t pixelFormat = 0;
-    bool trailer = false; // status block and record skeleton after the pixel rows
-    bool flip = false;    // image sent rotated by 180 degrees
+    bool trailer = false;         // status block and record skeleton after the pixel rows
+    bool pixelEntryFirst = false; // the skeleton's index lists the pixel entry before the camera data
+    bool flip = false;            // image sent rotated by 180 degrees
     PixelMeaning meaning = PixelMeaning::Signal;
     double kelvinPerCount = 0.1;
     SignalModel signal;

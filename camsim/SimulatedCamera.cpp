@@ -52,9 +52,9 @@ bool SameModel(const SignalModel& a, const SignalModel& b)
 
 bool SameSettings(const RenderSettings& a, const RenderSettings& b)
 {
-    return a.SameFrameLayout(b) && a.imageRows == b.imageRows && a.trailer == b.trailer && a.flip == b.flip &&
-        a.meaning == b.meaning && a.kelvinPerCount == b.kelvinPerCount && a.triggerHz == b.triggerHz &&
-        SameModel(a.signal, b.signal);
+    return a.SameFrameLayout(b) && a.imageRows == b.imageRows && a.trailer == b.trailer &&
+        a.pixelEntryFirst == b.pixelEntryFirst && a.flip == b.flip && a.meaning == b.meaning &&
+        a.kelvinPerCount == b.kelvinPerCount && a.triggerHz == b.triggerHz && SameModel(a.signal, b.signal);
 }
 
 // Whether GVCP port 3956 on the address is free. The fake camera reports itself running even when
@@ -501,6 +501,7 @@ RenderSettings SimulatedCamera::Impl::ReadSettings(const Granted& granted) const
     const FamilyGeometry& g = desc_.Geometry();
     s.imageRows = g.imageRows;
     s.trailer = g.trailer;
+    s.pixelEntryFirst = options_.trailerPixelEntryFirst;
     if (family == 1) {
         const int64_t windowing = Int("IRWindowing");
         if (windowing == 1 || windowing == 2) {

@@ -27,6 +27,9 @@ struct Options {
     // message channel then).
     bool messageChannel = true;
     int eventWindow = 1; // events sent before waiting for their acknowledgements
+    // The order of the trailer's index: the camera-data entry first (as the record is laid out),
+    // or the pixel entry first.
+    bool trailerPixelEntryFirst = false;
 };
 
 // What the camera has sent since it was constructed: frames filled, and those whose status block

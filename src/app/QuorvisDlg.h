@@ -43,6 +43,8 @@
 
 class CAlarmSetupDlg;
 class CAreaSetupDlg;
+class CLogDlg;
+class FrameRecorder;
 class KxDeviceInfo;
 class KxGenBrowserWnd;
 class KxPipeline;
@@ -250,6 +252,8 @@ protected:
     virtual int RunDialog(win::Dialog& dialog);
     // Runs the alarm set-up dialog modally; returns the button that ended it.
     virtual int RunAlarmSetup(CAlarmSetupDlg& dialog);
+    // Runs the log settings dialog modally; returns the button that ended it.
+    virtual int RunLogSettings(CLogDlg& dialog);
     // The trigger event a parameter notification stands for (families 2 and 3), counted and shown
     // on the window thread. Any thread; needs no device (it reads the notified node).
     void OnTriggerNotification(const KxGenParameter& parameter);
@@ -305,4 +309,17 @@ private:
     // the connection ends); nothing when none is on or the camera is known lost. Window thread.
     void SwitchAlarmOutputOff();
     // ---- End of measurement and status state ----
+
+    // ---- Recording state (QuorvisDlgRecording.cpp) ----
+    // The file writers each new worker serves its save requests with. They outlive the workers and
+    // report to the window only by posting to it.
+    std::shared_ptr<FrameRecorder> recorder;
+    FrameRecorder* RecorderForWorker();
+    // Why the last recording ended early, shown after the stream statistics until the next save
+    // request (window thread).
+    std::string recordingNotice;
+    void ClearRecordingNotice() { recordingNotice.clear(); }
+    // The log step of the status tick: reads the camera's temperatures and writes the line.
+    void WriteTemperatureLogLine(const Thread& worker);
+    // ---- End of recording state ----
 };

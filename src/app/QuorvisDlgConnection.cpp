@@ -262,6 +262,7 @@ bool QuorvisDlg::StartAcquisitionThread(std::string* failure)
     }
     acquisitionThread->SetBaseFolder(sys::PicturesFolder());
     acquisitionThread->SetRadiometricModel(&radiometricModel);
+    acquisitionThread->SetRecorder(RecorderForWorker());
     // A new worker starts with the bounds of signal output; the camera may send another format.
     acquisitionThread->SetIrFormat(irFormat);
     ApplyMeasurementSettings(*acquisitionThread);

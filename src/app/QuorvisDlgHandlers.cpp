@@ -1,5 +1,5 @@
-// Handlers of the main window whose work belongs to other subsystems. Most do nothing yet; each
-// subsystem gives its handlers a body in QuorvisDlg<Subsystem>.cpp, with the logic in its folder.
+// Handlers of the main window that belong to no subsystem of their own. Each subsystem keeps its
+// handlers in QuorvisDlg<Subsystem>.cpp, with the logic in its folder.
 #include "app/QuorvisDlg.h"
 #include "pipeline/Thread.h"
 
@@ -8,21 +8,4 @@ void QuorvisDlg::OnPaletteChanged()
 {
     if (acquisitionThread)
         acquisitionThread->SetPalette(ComboGetCurSel(res::IdPalette));
-}
-
-// Recording.
-void QuorvisDlg::OnSaveImg()
-{
-}
-void QuorvisDlg::OnSaveSeq()
-{
-}
-void QuorvisDlg::OnSaveBmp()
-{
-}
-void QuorvisDlg::OnSaveRaw()
-{
-}
-void QuorvisDlg::OnLog()
-{
 }

@@ -69,13 +69,15 @@ void QuorvisDlg::OnStatusTick()
     // gets a line every logIntervalTicks ticks.
     logTickCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(logTickCounter) + 1u);
     if (cameraFamily == 2 && loggingActive && logTickCounter >= logIntervalTicks) {
-        // TODO(log): read the camera's temperatures and write the line (Thread::WriteLogLine).
+        WriteTemperatureLogLine(worker);
         logTickCounter = 0;
     }
-    // 11.
-    SetItemText(IdStatusLine,
-        Q(measurement::StreamStatisticsText(
-            worker.framesReceived, worker.startTick, sys::GetTickCount(), acquisitionRunning != 0)));
+    // 11. A recording that ended early says so after the statistics.
+    std::string statusLine = measurement::StreamStatisticsText(
+        worker.framesReceived, worker.startTick, sys::GetTickCount(), acquisitionRunning != 0);
+    if (!recordingNotice.empty())
+        statusLine += (statusLine.empty() ? "" : "   ") + recordingNotice;
+    SetItemText(IdStatusLine, Q(statusLine));
     // 12.
     if (seqInProgress && !worker.seqRecording) {
         EnableItem(IdSaveSeq, true);

@@ -42,4 +42,11 @@ inline bool FamilyHasTrailer(int family)
     return family != 2;
 }
 
+// Whether the frames carry the status block and the camera's record skeleton after the pixel
+// rows: family 1 sends none in its windowed modes.
+inline bool FrameHasTrailer(int family, int irWindowing)
+{
+    return FamilyHasTrailer(family) && !(family == 1 && irWindowing != 0);
+}
+
 } // namespace pipeline

@@ -47,7 +47,7 @@ Thread::Thread(FrameHooks* dialog, DisplaySink* display, KxDevice* device, KxPip
     int imageHeight, int cameraFamily, int irWindowing, bool imageFlipped)
     : dialog(dialog), display(display), device(device), pipeline(pipeline),
       height(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing)), width(imageWidth), family(cameraFamily),
-      flip(imageFlipped), spotX(imageWidth / 2),
+      flip(imageFlipped), hasTrailer(pipeline::FrameHasTrailer(cameraFamily, irWindowing)), spotX(imageWidth / 2),
       spotY(pipeline::ImageHeightFor(cameraFamily, imageHeight, irWindowing) / 2), logFileName(SensorLogName()),
       area(pipeline::DefaultArea(width, height)), palette(pipeline::GreyPalette()),
       renderPalette(pipeline::GreyPalette()), images(std::make_shared<pipeline::DisplayImages>(width, height))
@@ -389,7 +389,7 @@ void Thread::ServeSaveRequests(KxBuffer& frame)
     if (saveBmpRequested.exchange(false) && writer)
         writer->SaveBitmap(recordOfFrame(), DisplayBuffer());
     if (saveImgRequested.exchange(false)) {
-        if (writer && family == 2)
+        if (writer && !hasTrailer)
             writer->SaveImgComposed(recordOfFrame());
         else if (writer)
             writer->SaveImgFromTrailer(recordOfFrame());
@@ -398,7 +398,7 @@ void Thread::ServeSaveRequests(KxBuffer& frame)
             seqRecording.store(false);
         } else {
             SequenceRecording sequence{seqRecording, seqFramesWritten, seqFrameTarget.load(), seqPath, seqFile};
-            if (family == 2)
+            if (!hasTrailer)
                 writer->AppendSeqComposed(recordOfFrame(), sequence);
             else
                 writer->AppendSeqFromTrailer(recordOfFrame(), sequence);

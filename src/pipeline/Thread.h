@@ -126,6 +126,10 @@ public:
     // The pictures folder the files go under; set before Start, read by any thread after.
     void SetBaseFolder(std::string folder) { baseFolder = std::move(folder); }
     const std::string& BaseFolder() const { return baseFolder; }
+    // Appends one line to the temperature log of this worker (the file named at its creation, in
+    // the recording folder under the base folder). Window thread; reads only the base folder and
+    // the log file name. Defined with the temperature log (recording/).
+    void WriteLogLine(double sensorTemperature, double housingTemperature, double centreTemperature) const;
 
     // ---- Owner's view of the worker ----
     // Whether a worker was started and not yet stopped (joined).
@@ -155,6 +159,9 @@ public:
     const std::int32_t width;
     const int family;
     const bool flip;
+    // Whether the frames carry the camera's trailer (status block and record skeleton): families 0
+    // and 3, and family 1 at full frame. Records of frames without one are composed.
+    const bool hasTrailer;
     std::atomic<std::uint16_t> areaAverage{0};
     std::atomic<std::uint16_t> areaMin{0};
     std::atomic<std::uint16_t> areaMax{0};

@@ -49,7 +49,12 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
 FileResult OutputFile::Open(const std::string& filePath, Mode mode)
 {
     Close();
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+    switch (mode) {
+    case Mode::CreateOrTruncate: flags |= O_TRUNC; break;
+    case Mode::Append: flags |= O_APPEND; break;
+    case Mode::CreateNew: flags |= O_EXCL | O_NOFOLLOW; break;
+    }
     int f;
     do {
         f = ::open(filePath.c_str(), flags, 0666);
@@ -105,6 +110,19 @@ FileResult OutputFile::Flush()
     return FileResult::Ok;
 }
 
+FileResult OutputFile::Truncate(std::uint64_t length)
+{
+    if (fd < 0)
+        return FileResult::NotOpen;
+    int rc;
+    do {
+        rc = ::ftruncate(fd, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return FromErrno(errno);
+    return Seek(length);
+}
+
 FileResult OutputFile::Close()
 {
     if (fd < 0)
@@ -115,6 +133,11 @@ FileResult OutputFile::Close()
     if (rc != 0 && err != EINTR)
         return FromErrno(err);
     return FileResult::Ok;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
 }
 
 FileResult WriteWholeFile(const std::string& path, const void* data, std::size_t size)

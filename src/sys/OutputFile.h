@@ -25,6 +25,7 @@ public:
     enum class Mode {
         CreateOrTruncate, // read-write, created or emptied
         Append,           // created when missing, writes go to the end
+        CreateNew,        // read-write, created here: fails when the name exists (a link included)
     };
 
     OutputFile() = default;
@@ -42,6 +43,8 @@ public:
     FileResult Seek(std::uint64_t offset);
     std::uint64_t Position() const;
     FileResult Flush();
+    // Cuts the file to `length` bytes and moves the write position there.
+    FileResult Truncate(std::uint64_t length);
     FileResult Close();
     const std::string& Path() const { return path; }
 
@@ -49,6 +52,9 @@ private:
     int fd = -1;
     std::string path;
 };
+
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::string& path);
 
 // Writes a whole file in one go (created or truncated).
 FileResult WriteWholeFile(const std::string& path, const void* data, std::size_t size);

@@ -373,7 +373,10 @@ TEST_P(CamsimFamily, TrailerCarriesTriggerStatusAndRecordSkeleton)
         EXPECT_FLOAT_EQ(F32(c + 92), float(*client_.Float("B")));
         EXPECT_FLOAT_EQ(F32(c + 96), float(*client_.Float("F")));
         EXPECT_FLOAT_EQ(F32(c + 128), float(*client_.Float("X")));
-        EXPECT_NEAR(F32(c + 88) / F32(c + 780), *client_.Float("R"), *client_.Float("R") * 1e-5);
+        // The offset-form constants of the gain-offset camera: P1 / P2 = R * J1, and -J0 at 776.
+        const double rPrime = *client_.Float("R") * *client_.Float("J1");
+        EXPECT_NEAR(F32(c + 88) / F32(c + 780), rPrime, rPrime * 1e-5);
+        EXPECT_EQ(int32_t(U32(c + 776)), -*client_.Integer("J0"));
     }
     // The inputs toggle at 4 Hz: both levels and rising edges on both inputs show within 24 frames.
     EXPECT_EQ(levels1, (std::set<int>{0, 1}));

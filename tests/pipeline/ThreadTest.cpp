@@ -563,20 +563,31 @@ TEST(ThreadRequests, BitmapIsTheLastRenderedPicture)
     EXPECT_EQ(at(0, 0), Entry(GreyPalette(), 0));
 }
 
-TEST(ThreadRequests, Family2UsesTheComposedWriters)
+// Frames without the camera's trailer get composed records: family 2, and family 1 in its
+// windowed modes (no trailer lines); family 1 at full frame uses its trailer.
+TEST(ThreadRequests, FramesWithoutATrailerUseTheComposedWriters)
 {
-    Rig rig(2, 8, 10);
-    FakeFrame f(8, 10);
-    f.Fill(700);
-    rig.thread.saveImgRequested = true;
-    rig.pipe.AddFrame(&f, 40);
-    rig.hooks.onAlarm = [&] {
-        if (rig.thread.framesReceived == 2)
-            rig.thread.seqRecording = true;
-    };
-    rig.pipe.AddFrame(&f, 40);
-    rig.Run();
-    EXPECT_EQ(rig.recorder.calls, (std::vector<std::string>{"img-composed 700", "seq-composed 700"}));
+    const struct {
+        int family, windowing, width, height;
+        const char* kind;
+    } cases[] = {
+        {2, 0, 8, 10, "composed"}, {1, 1, 8, 240, "composed"}, {1, 2, 8, 120, "composed"}, {1, 0, 8, 483, "trailer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family * 10 + c.windowing);
+        Rig rig(c.family, c.width, c.height, c.windowing);
+        FakeFrame f(c.width, rig.thread.height, c.kind == std::string("trailer") ? 32 : 0);
+        f.Fill(700);
+        rig.thread.saveImgRequested = true;
+        rig.pipe.AddFrame(&f, 40);
+        rig.hooks.onAlarm = [&] {
+            if (rig.thread.framesReceived == 2)
+                rig.thread.seqRecording = true;
+        };
+        rig.pipe.AddFrame(&f, 40);
+        rig.Run();
+        EXPECT_EQ(rig.recorder.calls,
+            (std::vector<std::string>{std::string("img-") + c.kind + " 700", std::string("seq-") + c.kind + " 700"}));
+    }
 }
 
 TEST(ThreadRequests, WithoutWritersRequestsAreConsumed)

@@ -46,6 +46,29 @@ TEST(OutputFile, TruncatesAndAppends)
     EXPECT_EQ(in.readAll(), QByteArray("new line\n"));
 }
 
+TEST(OutputFile, CreatesNewFilesOnlyAndCutsBack)
+{
+    QTemporaryDir temp;
+    const std::string path = (temp.path() + "/new.bin").toStdString();
+    const std::string link = (temp.path() + "/link.bin").toStdString();
+    ASSERT_TRUE(
+        QFile::link(QString::fromStdString(temp.path().toStdString() + "/absent"), QString::fromStdString(link)));
+    sys::OutputFile f;
+    ASSERT_EQ(f.Open(path, sys::OutputFile::Mode::CreateNew), sys::FileResult::Ok);
+    EXPECT_EQ(f.Write("abcdef", 6), sys::FileResult::Ok);
+    EXPECT_EQ(f.Truncate(2), sys::FileResult::Ok);
+    EXPECT_EQ(f.Write("Z", 1), sys::FileResult::Ok);
+    f.Close();
+    EXPECT_EQ(f.Open(path, sys::OutputFile::Mode::CreateNew), sys::FileResult::OpenFailed);
+    EXPECT_EQ(f.Open(link, sys::OutputFile::Mode::CreateNew), sys::FileResult::OpenFailed); // a dangling link too
+    EXPECT_FALSE(QFile::exists(temp.path() + "/absent"));
+    QFile in(QString::fromStdString(path));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("abZ"));
+    EXPECT_TRUE(sys::RemoveFile(path));
+    EXPECT_FALSE(sys::RemoveFile(path));
+}
+
 TEST(OutputFile, ReportsDiskFullApartFromOtherFailures)
 {
     sys::OutputFile full;
