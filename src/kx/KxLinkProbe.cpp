@@ -40,12 +40,16 @@ std::array<std::uint8_t, 12> EncodeReadRegister(std::uint16_t requestId, std::ui
     return packet;
 }
 
+bool IsReadRegisterAck(const std::uint8_t* data, std::size_t size, std::uint16_t requestId)
+{
+    // Status, answer, length, request id.
+    return data && size >= 8 && Get16(data + 2) == kReadRegisterAck && Get16(data + 6) == requestId;
+}
+
 std::optional<std::uint32_t> DecodeReadRegisterAck(const std::uint8_t* data, std::size_t size, std::uint16_t requestId)
 {
-    // Status, answer, length, request id, then the 32-bit value.
-    if (!data || size < 12)
-        return std::nullopt;
-    if (Get16(data) != 0 || Get16(data + 2) != kReadRegisterAck || Get16(data + 4) < 4 || Get16(data + 6) != requestId)
+    // The header, then the 32-bit value.
+    if (!IsReadRegisterAck(data, size, requestId) || size < 12 || Get16(data) != 0 || Get16(data + 4) < 4)
         return std::nullopt;
     return (std::uint32_t(Get16(data + 8)) << 16) | Get16(data + 10);
 }
@@ -104,7 +108,7 @@ ProbeResult ProbeCamera(const std::string& local, const std::string& remote, con
                     continue;
                 std::uint8_t buffer[64];
                 const ssize_t received = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (received > 0 && gvcp::DecodeReadRegisterAck(buffer, std::size_t(received), id))
+                if (received > 0 && gvcp::IsReadRegisterAck(buffer, std::size_t(received), id))
                     result = ProbeResult::Answered;
             }
         }

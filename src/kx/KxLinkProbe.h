@@ -19,6 +19,9 @@ constexpr std::uint16_t kControlPort = 3956;
 
 // A READREG command for one register, asking for an acknowledgement.
 std::array<std::uint8_t, 12> EncodeReadRegister(std::uint16_t requestId, std::uint32_t address);
+// Whether a datagram is the camera's acknowledgement of the READREG `requestId`, whatever its
+// status: a camera that refuses the read still answers.
+bool IsReadRegisterAck(const std::uint8_t* data, std::size_t size, std::uint16_t requestId);
 // The value of a successful READREG acknowledgement of `requestId`; nothing for anything else.
 std::optional<std::uint32_t> DecodeReadRegisterAck(const std::uint8_t* data, std::size_t size, std::uint16_t requestId);
 
