@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <thread>
 
 namespace kx {
 
@@ -40,21 +43,126 @@ void FreeLinkRef(gpointer data, GClosure*)
 
 } // namespace
 
+namespace {
+
+// The thread of ReleaseLater: started with the first release, drained and joined at exit.
+class Releaser {
+public:
+    ~Releaser()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+    void Add(gpointer object)
+    {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(object);
+            if (!thread.joinable())
+                thread = std::thread([this] { Run(); });
+        }
+        wake.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            gpointer object = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            g_object_unref(object);
+            lock.lock();
+        }
+    }
+
+    // Guards `queue` and `stopping`.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<gpointer> queue;
+    bool stopping = false;
+    std::thread thread;
+};
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long an answer to a probe vouches for the camera: calls in a burst share one probe.
+constexpr std::int64_t kAnswerFreshNs = 15'000'000;
+
+} // namespace
+
+void ReleaseLater(gpointer object)
+{
+    static Releaser releaser;
+    if (object)
+        releaser.Add(object);
+}
+
 DeviceCore::~DeviceCore()
 {
+    // A camera that no longer answers would hold the release in Aravis's time-outs (the device
+    // leaves control with a write): it goes to the releasing thread.
+    const bool answers = Answers();
     std::lock_guard lock(mutex);
-    Close();
+    if (ArvDevice* old = Detach()) {
+        if (answers)
+            g_object_unref(old);
+        else
+            ReleaseLater(old);
+    }
+}
+
+bool DeviceCore::Answers()
+{
+    if (!IsAlive())
+        return false;
+    if (type != 0 || interfaceAddress.empty() || NowNs() - lastAnswer.load() < kAnswerFreshNs)
+        return true;
+    CheckAnswers();
+    return IsAlive();
+}
+
+void DeviceCore::CheckAnswers(const std::function<bool()>& cancelled)
+{
+    if (!IsAlive() || type != 0 || interfaceAddress.empty())
+        return;
+    switch (ProbeCamera(interfaceAddress, address, {}, cancelled)) {
+    case ProbeResult::Answered: lastAnswer = NowNs(); break;
+    case ProbeResult::Silent: link->MarkLost(); break;
+    case ProbeResult::Cancelled: break;
+    }
+}
+
+ProbeResult DeviceCore::ProbeAddress(const std::function<bool()>& cancelled) const
+{
+    if (type != 0)
+        return ProbeResult::Answered; // nothing to probe with: the open tells
+    const std::string local = InterfaceFor(address);
+    if (local.empty())
+        return ProbeResult::Answered;
+    return ProbeCamera(local, address, {}, cancelled);
 }
 
 KxResult DeviceCore::Open()
 {
-    ArvDevice* old = nullptr;
+    // The device being replaced belongs to a camera that stopped answering.
     {
         std::lock_guard lock(mutex);
-        old = Detach();
+        ReleaseLater(Detach());
     }
-    if (old)
-        g_object_unref(old);
     GError* error = nullptr;
     ArvDevice* opened = nullptr;
     std::string localUsed;
@@ -92,9 +200,10 @@ KxResult DeviceCore::Open()
     if (ARV_IS_GV_DEVICE(opened))
         arv_gv_device_set_packet_size_adjustment(ARV_GV_DEVICE(opened), ARV_GV_PACKET_SIZE_ADJUSTMENT_NEVER);
     std::unique_lock lock(mutex);
-    old = Detach();
+    ArvDevice* old = Detach();
     device = opened;
-    interfaceAddress = localUsed;
+    if (interfaceAddress != localUsed) // read without the lock by Answers: written only when it changes
+        interfaceAddress = localUsed;
     packetSizeSettled = false;
     controlLostHandler = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost),
         new std::shared_ptr<LinkState>(link), FreeLinkRef, GConnectFlags(0));
@@ -102,17 +211,11 @@ KxResult DeviceCore::Open()
         std::lock_guard lock(link->mutex);
         link->lostPending = false;
     }
+    lastAnswer = NowNs();
     link->alive = true;
     lock.unlock();
-    if (old)
-        g_object_unref(old);
+    ReleaseLater(old);
     return KxResult::OK();
-}
-
-void DeviceCore::Close()
-{
-    if (ArvDevice* old = Detach())
-        g_object_unref(old);
 }
 
 ArvDevice* DeviceCore::Detach()

@@ -1,12 +1,14 @@
 #pragma once
 // Internals shared by the Aravis side of the camera layer: the per-device core that serialises
 // every Aravis call, error conversion and the registry of connected devices by connection id.
+#include "kx/KxLinkProbe.h"
 #include "kx/KxResult.h"
 
 #include <arv.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,13 +48,23 @@ struct DeviceCore {
     // GigE Vision: whether this device's stream packet size is settled (SettlePacketSize). Guarded
     // by `mutex`; a device opened afresh settles it again.
     bool packetSizeSettled = false;
+    // Steady-clock nanoseconds of the camera's last answer to a probe.
+    std::atomic<std::int64_t> lastAnswer{0};
 
     bool IsAlive() const { return link->alive.load(); }
+    // Alive, and for a GigE Vision camera answering: unless the camera answered a probe within the
+    // last few milliseconds, a quick probe of our own asks it (KxLinkProbe), and silence marks the
+    // link lost. Called before Aravis control calls, so that none starts on a silent camera and
+    // waits through Aravis's long time-outs. Call without `mutex` held.
+    bool Answers();
+    // Probes the camera now; silence marks the link lost. Nothing when it is not alive or cannot be
+    // probed. `cancelled` ends the probe early (no verdict).
+    void CheckAnswers(const std::function<bool()>& cancelled = {});
+    // Whether the camera at `address` answers a probe, for link recovery before the slow open.
+    ProbeResult ProbeAddress(const std::function<bool()>& cancelled) const;
     // Opens the camera afresh (connect and link recovery). Call without `mutex` held: the slow
     // connect runs unlocked, only the swap takes the lock.
     KxResult Open();
-    // Drops the Aravis device. Call with `mutex` held.
-    void Close();
     // Takes the Aravis device out for the caller to release after unlocking (releasing a device
     // whose camera is gone waits for its heartbeat thread). Call with `mutex` held.
     ArvDevice* Detach();
@@ -62,6 +74,12 @@ struct DeviceCore {
     // with `mutex` held.
     KxResult SettlePacketSize(std::uint32_t channel);
 };
+
+// Drops a reference to an Aravis object on a thread of its own, after the ones handed over before.
+// For objects whose release may talk to a camera that no longer answers (a stream's or a device's
+// finaliser writes to it, through Aravis's time-outs): nobody waits for it. The releases still
+// queued at exit are made then.
+void ReleaseLater(gpointer object);
 
 // A failure from Aravis as a result; frees the error. A time-out marks the link lost at once.
 KxResult FromError(GError* error, const std::string& what, LinkState* link = nullptr);

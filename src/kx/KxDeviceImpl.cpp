@@ -18,8 +18,11 @@
 //   pixel format always, the trigger counters of cameras without a message channel. Every
 //   "ParameterPollInterval" ms while a trigger counter is polled (several changes between two reads
 //   show as one), every "LinkCheckInterval" ms otherwise.
-// Whatever else happens, once per "LinkCheckInterval" one cheap read tells whether the camera still
-// answers: a time-out there marks the link lost.
+// Whatever else happens, every round of the service thread (at least once per "LinkCheckInterval")
+// starts with a probe of our own (KxLinkProbe: one register read, answered or not within 600 ms,
+// without the device lock): silence marks the link lost, well before Aravis's heartbeat gives up
+// after 5 s. While the link is lost, the same probe tells when the camera answers again, and only
+// then is the device opened anew: a stop never waits for Aravis's open on a silent address.
 
 namespace {
 
@@ -146,6 +149,7 @@ void KxDevice::Impl::StartService(KxDevice* device)
 
 void KxDevice::Impl::StopService()
 {
+    stopRequested = true;
     {
         std::lock_guard lock(core->link->mutex);
         stopping = true;
@@ -153,9 +157,9 @@ void KxDevice::Impl::StopService()
     core->link->wake.notify_all();
     if (service.joinable())
         service.join();
-    // Before the control channel goes: the camera is told to stop sending events.
+    // Before the control channel goes: the camera is told to stop sending events, if it answers.
     const kx::RegisterAccess registers = Registers();
-    channel->Close(core->IsAlive() ? &registers : nullptr);
+    channel->Close(core->Answers() ? &registers : nullptr);
 }
 
 kx::RegisterAccess KxDevice::Impl::Registers() const
@@ -164,7 +168,7 @@ kx::RegisterAccess KxDevice::Impl::Registers() const
     std::shared_ptr<kx::DeviceCore> c = core;
     kx::RegisterAccess access;
     access.read = [c](std::uint32_t address, std::uint32_t& value) {
-        if (!c->IsAlive())
+        if (!c->Answers())
             return false;
         std::lock_guard lock(c->mutex);
         GError* error = nullptr;
@@ -177,7 +181,7 @@ kx::RegisterAccess KxDevice::Impl::Registers() const
         return true;
     };
     access.write = [c](std::uint32_t address, std::uint32_t value) {
-        if (!c->IsAlive())
+        if (!c->Answers())
             return false;
         std::lock_guard lock(c->mutex);
         GError* error = nullptr;
@@ -271,8 +275,13 @@ void KxDevice::Impl::NotifyLink(bool restored)
 void KxDevice::Impl::ServiceLoop()
 {
     using Clock = std::chrono::steady_clock;
+    // While the link is lost, the camera's address is probed at this pace (one small read on a socket
+    // of ours); the slow open is tried only once it answers, at most every "LinkRecoveryInterval".
+    constexpr auto kRecoveryProbePace = std::chrono::milliseconds(250);
     kx::LinkState& link = *core->link;
+    const auto cancelled = [this] { return stopRequested.load(); };
     Clock::time_point lastAttempt = Clock::now();
+    Clock::time_point lastProbe = Clock::now();
     Clock::time_point lastCheck = Clock::now();
     for (;;) {
         const std::int64_t pollMs = kx::ReadInteger(communication, "ParameterPollInterval").value_or(50);
@@ -295,9 +304,17 @@ void KxDevice::Impl::ServiceLoop()
             channel->Close(nullptr);
             sys::DebugOutput("Camera " + core->connectionId + ": link lost");
             NotifyLink(false);
-            lastAttempt = Clock::now();
+            // No open tried yet: the first comes as soon as the camera answers a probe.
+            lastAttempt = {};
+            lastProbe = Clock::now();
         }
         if (core->IsAlive()) {
+            // Every round starts with the liveness probe, without the device lock: a silent camera
+            // is marked lost here (reported on the next round), and no poll starts on it to hold
+            // the device lock through Aravis's time-outs.
+            core->CheckAnswers(cancelled);
+            if (!core->IsAlive())
+                continue;
             const bool answered = Poll();
             if (Clock::now() - lastCheck >= std::chrono::milliseconds(checkMs)) {
                 lastCheck = Clock::now();
@@ -307,7 +324,13 @@ void KxDevice::Impl::ServiceLoop()
         }
         const bool recovery = kx::ReadBoolean(communication, "LinkRecoveryEnabled").value_or(false);
         const std::int64_t intervalMs = kx::ReadInteger(communication, "LinkRecoveryInterval").value_or(1500);
-        if (!recovery || Clock::now() - lastAttempt < std::chrono::milliseconds(intervalMs))
+        if (!recovery || Clock::now() - lastProbe < kRecoveryProbePace)
+            continue;
+        lastProbe = Clock::now();
+        // Opening waits through Aravis's time-outs on a silent address: first a probe, which a
+        // stop interrupts at once.
+        if (core->ProbeAddress(cancelled) != kx::ProbeResult::Answered ||
+            Clock::now() - lastAttempt < std::chrono::milliseconds(intervalMs))
             continue;
         lastAttempt = Clock::now();
         KxResult r = core->Open();
@@ -321,7 +344,7 @@ void KxDevice::Impl::ServiceLoop()
             sys::DebugOutput("Camera " + core->connectionId + ": link restored");
             NotifyLink(true);
         }
-        lastAttempt = Clock::now();
+        lastAttempt = lastProbe = Clock::now();
         lastCheck = Clock::now();
     }
 }

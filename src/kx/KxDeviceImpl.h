@@ -8,6 +8,7 @@
 #include "kx/KxMemoryParameterArray.h"
 #include "kx/KxMessageChannel.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,7 @@ struct KxDevice::Impl {
     std::map<std::string, std::string> lastValues;
 
     std::thread service;
-    bool stopping = false;    // guarded by core->link->mutex
-    bool rescheduled = false; // guarded by core->link->mutex: a poll interval changed
+    bool stopping = false;                  // guarded by core->link->mutex
+    std::atomic<bool> stopRequested{false}; // `stopping` for the probes to poll, without the lock
+    bool rescheduled = false;               // guarded by core->link->mutex: a poll interval changed
 };

@@ -4,8 +4,9 @@ namespace kx {
 
 template<typename F> KxResult DeviceNodeBackend::Call(const std::string& name, F f)
 {
-    // A dead device fails at once, without waiting for the lock a reconnect may hold.
-    if (!core->IsAlive())
+    // A dead device fails at once, without waiting for the lock a reconnect may hold; a camera
+    // that stopped answering is found dead here rather than inside Aravis's time-outs.
+    if (!core->Answers())
         return {KxResult::NotConnected, name + ": device not connected"};
     std::lock_guard lock(core->mutex);
     if (!core->device || !core->IsAlive())

@@ -52,15 +52,21 @@ KxStream::Impl::~Impl()
 void KxStream::Impl::CloseStream()
 {
     std::unique_lock use(useMutex);
-    std::lock_guard lock(core->mutex);
     if (!stream)
         return;
+    // The stream's finaliser tells the camera to stop streaming, through Aravis's time-outs when
+    // the camera is gone: then the release goes to a thread that nobody waits for.
+    const bool answers = core->Answers();
+    std::lock_guard lock(core->mutex);
     // Aravis stops its receiving thread when the stream goes and expects it running then; a
     // stopped pipeline left it stopped.
     if (!threadRunning)
         arv_stream_start_thread(stream);
     // Drops the buffers the stream still holds (the pipeline keeps its own references).
-    g_object_unref(stream);
+    if (answers)
+        g_object_unref(stream);
+    else
+        kx::ReleaseLater(stream);
     threadRunning = false;
     stream = nullptr;
     open = false;
@@ -91,7 +97,7 @@ KxStream* KxStream::CreateAndOpen(const KxString& connectionId, KxResult* result
     std::shared_ptr<kx::DeviceCore> core = kx::FindDevice(connectionId.GetUnicode());
     if (!core)
         return fail({KxResult::NotFound, "No connected camera " + connectionId.GetUnicode()});
-    if (!core->IsAlive())
+    if (!core->Answers())
         return fail({KxResult::NotConnected, "Camera " + connectionId.GetUnicode() + " not connected"});
 
     auto impl = std::make_unique<Impl>();

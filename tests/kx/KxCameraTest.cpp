@@ -4,6 +4,7 @@
 #include "kx/KxDevice.h"
 #include "kx/KxDeviceGEV.h"
 #include "kx/KxDeviceInfoGEV.h"
+#include "kx/KxLinkProbe.h"
 #include "kx/KxStream.h"
 #include "kx/KxStreamGEV.h"
 #include "kx/KxStreamPipeline.h"
@@ -26,6 +27,18 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kAddress = "127.0.0.1";
+
+// Times are asserted in the normal build only: sanitizers slow everything several times over.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t);
+}
 #if !defined(__SANITIZE_ADDRESS__)
 // The frame rate each family starts with.
 const double kDefaultRate[] = {60.0, 50.0, 30.0, 30.0};
@@ -436,8 +449,11 @@ TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
     ASSERT_TRUE(communication->GetBooleanValue("LinkRecoveryEnabled", recovery).IsOK());
     EXPECT_TRUE(recovery);
 
+    // The loss is the layer's own finding, well before Aravis's heartbeat gives up (5 s).
+    const auto stopped = std::chrono::steady_clock::now();
     camera->Stop();
     ASSERT_TRUE(sink.Wait(sink.lost, 1, 15s));
+    const auto notice = Since(stopped);
     EXPECT_FALSE(device->IsConnected());
     // A dead device fails at once with its own code instead of a time-out.
     std::int64_t width = 0;
@@ -447,7 +463,13 @@ TEST_P(KxCamera, LinkLostWhenTheCameraStopsAndRestoredWhenItAnswersAgain)
     EXPECT_TRUE(r.IsFailure());
 
     ASSERT_TRUE(StartCamera(*camera));
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(sink.Wait(sink.restored, 1, 15s));
+    const auto restore = Since(started);
+    if (kTimed) {
+        EXPECT_LE(notice, 3000ms);
+        EXPECT_LE(restore, 1500ms);
+    }
     EXPECT_TRUE(device->IsConnected());
     ASSERT_TRUE(parameters->GetIntegerValue("Width", width).IsOK());
     EXPECT_EQ(width, camera->SensorWidth());
@@ -526,6 +548,63 @@ TEST(KxCameraLink, WithoutLinkRecoveryALostCameraStaysDisconnected)
     ASSERT_TRUE(device->GetCommunicationParameters()->SetBooleanValue("LinkRecoveryEnabled", true).IsOK());
     EXPECT_TRUE(sink.Wait(sink.restored, 1, 15s));
     EXPECT_TRUE(device->IsConnected());
+    KxDevice::Free(device);
+}
+
+TEST(KxCameraLink, ProbeTellsAnsweringSilentAndCancelled)
+{
+    camsim::SimulatedCamera camera(camsim::Options{0});
+    ASSERT_TRUE(StartCamera(camera));
+    EXPECT_EQ(kx::ProbeCamera(kAddress, kAddress), kx::ProbeResult::Answered);
+    camera.Stop();
+    const kx::ProbeSettings settings;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kx::ProbeCamera(kAddress, kAddress, settings), kx::ProbeResult::Silent);
+    // Silence is told after every attempt's time-out, not sooner and not much later.
+    const auto silent = Since(start);
+    EXPECT_GE(silent, settings.attempts * settings.attemptTimeout - 10ms);
+    if (kTimed) {
+        EXPECT_LE(silent, settings.attempts * settings.attemptTimeout + 200ms);
+    }
+    std::atomic<int> asked{0};
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kx::ProbeCamera(kAddress, kAddress, settings, [&] { return ++asked > 2; }), kx::ProbeResult::Cancelled);
+    if (kTimed) {
+        EXPECT_LE(Since(start), 200ms);
+    }
+}
+
+TEST(KxCameraLink, FreeingADeviceWhileItsLinkIsRecoveredDoesNotWaitForTheCamera)
+{
+    // With recovery probing the silent address, and the camera's releases (its stream's and its own,
+    // each of which writes to the camera) left to the releasing thread.
+    camsim::SimulatedCamera camera(camsim::Options{0});
+    ASSERT_TRUE(StartCamera(camera));
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    KxDevice* device = KxDevice::CreateAndConnect(&info);
+    ASSERT_NE(device, nullptr);
+    KxResult r;
+    KxStream* stream = KxStream::CreateAndOpen(KxString(kAddress), &r);
+    ASSERT_NE(stream, nullptr) << r.GetCodeString().GetUnicode();
+    LinkSink sink;
+    ASSERT_TRUE(device->RegisterEventSink(&sink).IsOK());
+    camera.Stop();
+    ASSERT_TRUE(sink.Wait(sink.lost, 1, 15s));
+    std::this_thread::sleep_for(700ms); // recovery probes meanwhile
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stream->Close().IsOK());
+    KxStream::Free(stream);
+    KxDevice::Free(device);
+    if (kTimed) {
+        EXPECT_LE(Since(start), 300ms);
+    }
+    // The camera back, a new connection takes it.
+    ASSERT_TRUE(StartCamera(camera));
+    device = KxDevice::CreateAndConnect(&info, &r);
+    ASSERT_NE(device, nullptr) << r.GetCodeString().GetUnicode();
+    std::int64_t width = 0;
+    EXPECT_TRUE(device->GetParameters()->GetIntegerValue("Width", width).IsOK());
     KxDevice::Free(device);
 }
 
