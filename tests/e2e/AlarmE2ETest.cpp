@@ -352,8 +352,8 @@ TEST_P(FamilyRange, ConstantsFollowAndReadoutsStayRight)
 // Families 0, 1 and 3 are left out for now: on case 0 their centre can read 276.6 K for the 340 K
 // scene although the window holds case 0's constants (family 0 only at times; open question,
 // camera side or window side).
-INSTANTIATE_TEST_SUITE_P(Families, FamilyRange, testing::Values(2),
-    [](const auto& info) { return "Family" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Families, FamilyRange, testing::Values(2), [](const auto& info) { return "Family" + std::to_string(info.param); });
 
 // Focus buttons and NUC reach the camera; a press on a disabled button does nothing, and a release
 // anywhere after a press stops the motor.
