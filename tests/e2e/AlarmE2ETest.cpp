@@ -339,6 +339,9 @@ TEST_P(FamilyRange, ConstantsFollowAndReadoutsStayRight)
                         *rig.camera->ExpectedRawValue(rig.worker->height / 2, rig.worker->width / 2);
                 },
                 5000));
+            // Frames and constants settle on their own paces (the camera's poll, the status tick):
+            // the reading must come to the scene's temperature and stay there.
+            EXPECT_TRUE(WaitFor([&] { return std::abs(centreKelvin() - kHot) <= 0.5; }, 5000));
             const PlanckConstants held = dlg.radiometricModel.GetPlanckConstants();
             EXPECT_NEAR(centreKelvin(), kHot, 0.5)
                 << dlg.GetItemText(IdCenterSpot).toStdString() << " R " << held.R << " B " << held.B << " J0 "
@@ -349,11 +352,8 @@ TEST_P(FamilyRange, ConstantsFollowAndReadoutsStayRight)
     EXPECT_NE(seenR[0], seenR[1]);
 }
 
-// Families 0, 1 and 3 are left out for now: on case 0 their centre can read 276.6 K for the 340 K
-// scene although the window holds case 0's constants (family 0 only at times; open question,
-// camera side or window side).
-INSTANTIATE_TEST_SUITE_P(
-    Families, FamilyRange, testing::Values(2), [](const auto& info) { return "Family" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Families, FamilyRange, testing::Values(0, 1, 2, 3),
+    [](const auto& info) { return "Family" + std::to_string(info.param); });
 
 // Focus buttons and NUC reach the camera; a press on a disabled button does nothing, and a release
 // anywhere after a press stops the motor.
