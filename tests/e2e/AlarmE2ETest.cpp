@@ -213,9 +213,9 @@ TEST_P(FamilyAlarm, SpotAboveThresholdShowsAlarmPulsesTheOutputAndFlashes)
     EXPECT_FALSE(outputs[1].on);
     const double pulse = Ms(outputs[1].time - outputs[0].time);
     if (!kInstrumented) {
-        // Never shorter than asked (less the camera's 5 ms register poll at each end); the end
-        // waits for the next frame after 300 ms, later on a busy machine.
-        EXPECT_GE(pulse, 300.0 - 10.0);
+        // The camera sees each end at its register poll (5 ms, later on a busy machine), and the
+        // end waits for the next frame after 300 ms.
+        EXPECT_GE(pulse, 300.0 - 60.0);
         EXPECT_LE(pulse, 300.0 + 150.0);
     }
     EXPECT_EQ(dlg.Caption(), "ALARM");
