@@ -177,7 +177,12 @@ TEST(CalibrationE2E, CentreReadsTheBlackbodyAndTheCameraHoldsTheTruncatedOffset)
     // The camera renders with its new offset; once the worker shows that, the centre reads 67 °C.
     ASSERT_TRUE(rig.Settled());
     EXPECT_NEAR(rig.CentreCelsius(), 67.0, 0.1);
-    EXPECT_NEAR(dlg.radiometricModel.SignalToKelvin(static_cast<std::uint16_t>(rig.CameraCentre())), kBlackbody, 0.1);
+    // The camera's own centre value follows at its next register poll (late in a slow build).
+    const auto cameraKelvin = [&] {
+        return dlg.radiometricModel.SignalToKelvin(static_cast<std::uint16_t>(rig.CameraCentre()));
+    };
+    EXPECT_TRUE(WaitForEvents([&] { return std::abs(cameraKelvin() - kBlackbody) <= 0.1; }, 5s));
+    EXPECT_NEAR(cameraKelvin(), kBlackbody, 0.1);
 }
 
 // Families 0, 1, 3: the object parameters reach the camera's features, the camera renders the scene
