@@ -129,6 +129,15 @@ private:
     pid_t pid = -1;
 };
 
+// Whether the simulated camera serves; if not, the benchmark is skipped with the reason.
+bool CameraReady(benchmark::State& state)
+{
+    Camera& camera = Camera::Get();
+    if (!camera.ready)
+        state.SkipWithError(camera.error.c_str());
+    return camera.ready;
+}
+
 struct Tally {
     int complete = 0, broken = 0, missing = 0;
     std::uint64_t lastId = 0;
@@ -153,11 +162,8 @@ struct Tally {
 
 void BM_KxPipeline(benchmark::State& state)
 {
-    Camera& camera = Camera::Get();
-    if (!camera.ready) {
-        state.SkipWithError(camera.error.c_str());
+    if (!CameraReady(state))
         return;
-    }
     KxDeviceInfoGEV info{KxString(kAddress)};
     KxResult r;
     KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
@@ -213,11 +219,8 @@ void BM_KxPipeline(benchmark::State& state)
 // The same reception straight on Aravis: one stream, eight buffers, pop and push.
 void BM_AravisStreamBaseline(benchmark::State& state)
 {
-    Camera& camera = Camera::Get();
-    if (!camera.ready) {
-        state.SkipWithError(camera.error.c_str());
+    if (!CameraReady(state))
         return;
-    }
     GError* error = nullptr;
     GInetAddress* address = g_inet_address_new_from_string(kAddress);
     ArvDevice* device = arv_gv_device_new(address, address, &error);
@@ -306,11 +309,8 @@ protected:
 // viewer's does. One iteration: kFrames frames after a second of warm-up.
 void BM_ViewerPath(benchmark::State& state)
 {
-    Camera& camera = Camera::Get();
-    if (!camera.ready) {
-        state.SkipWithError(camera.error.c_str());
+    if (!CameraReady(state))
         return;
-    }
     ApplicationArguments arguments;
     QApplication application(arguments.argc, arguments.argv);
     state.SetLabel(QApplication::platformName().toStdString());
@@ -390,11 +390,8 @@ void BM_ViewerPath(benchmark::State& state)
 // parameter registrations and the worker). Manual time: the disconnect after each is not counted.
 void BM_Connect(benchmark::State& state)
 {
-    Camera& camera = Camera::Get();
-    if (!camera.ready) {
-        state.SkipWithError(camera.error.c_str());
+    if (!CameraReady(state))
         return;
-    }
     ApplicationArguments arguments;
     QApplication application(arguments.argc, arguments.argv);
     QuorvisDlg window;
@@ -446,11 +443,8 @@ long long UdpDatagramsReceived()
 // its own (the tests' `unshare -rn`), where no other program sends.
 void BM_IdleCameraExchanges(benchmark::State& state)
 {
-    Camera& camera = Camera::Get();
-    if (!camera.ready) {
-        state.SkipWithError(camera.error.c_str());
+    if (!CameraReady(state))
         return;
-    }
     ApplicationArguments arguments;
     QApplication application(arguments.argc, arguments.argv);
     QuorvisDlg window;
