@@ -21,15 +21,20 @@ endfunction()
 # quorvis_test(name SOURCES ... LIBS ... [LOCK] [TIMEOUT s]): a GoogleTest program registered with CTest,
 # linked with the shared test helpers (tests/support; widget tests add quorvis_test_support_qt).
 # LOCK marks a program that serves or discovers cameras: it runs in a private network namespace
-# with only a loopback interface (when the process may create one), and its tests share one
-# resource lock for the GigE Vision port on 127.0.0.1 (for when it may not).
+# with only a loopback interface (when the process may create one), its tests share one resource
+# lock for the GigE Vision port on 127.0.0.1 (for when it may not), and a GLib critical warning
+# fails the running test.
 function(quorvis_test name)
   cmake_parse_arguments(ARG "LOCK" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_LOCK)
-    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/PrivateNetwork.cpp)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/PrivateNetwork.cpp
+         ${PROJECT_SOURCE_DIR}/tests/support/GlibCriticals.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvis_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_LOCK)
+    target_link_libraries(${name} PRIVATE PkgConfig::ARAVIS)
+  endif()
   quorvis_warnings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

@@ -38,17 +38,29 @@ public:
         Attach(p, capacity, std::min(acquired, capacity));
         blockId = arv_buffer_get_frame_id(arv);
         timestamp = arv_buffer_get_timestamp(arv);
-        // A frame whose leader never came has no image part: Aravis has no geometry to give (and
-        // complains when asked), so the buffer carries none.
-        const ArvBufferPayloadType payload = arv_buffer_get_payload_type(arv);
-        if (arv_buffer_get_n_parts(arv) > 0 &&
-            (payload == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || payload == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA)) {
+        // Aravis gives a buffer's image geometry only for a complete frame with an image part (and
+        // complains when asked otherwise). A frame with packets missing keeps the geometry this buffer
+        // last carried, which is the stream's (buffers are replaced when it changes); any other frame
+        // carries none.
+        const ArvBufferStatus status = arv_buffer_get_status(arv);
+        if (status == ARV_BUFFER_STATUS_SUCCESS && HasImagePart(arv)) {
             const gint w = arv_buffer_get_image_width(arv), h = arv_buffer_get_image_height(arv);
             SetImage(
                 std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0)), arv_buffer_get_image_pixel_format(arv));
-        } else {
+        } else if (status != ARV_BUFFER_STATUS_MISSING_PACKETS) {
             SetImage(0, 0, 0);
         }
+    }
+
+    static bool HasImagePart(ArvBuffer* buffer)
+    {
+        const ArvBufferPayloadType payload = arv_buffer_get_payload_type(buffer);
+        if (arv_buffer_get_n_parts(buffer) == 0 ||
+            (payload != ARV_BUFFER_PAYLOAD_TYPE_IMAGE && payload != ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA &&
+                payload != ARV_BUFFER_PAYLOAD_TYPE_MULTIPART))
+            return false;
+        const ArvBufferPartDataType type = arv_buffer_get_part_data_type(buffer, 0);
+        return type >= ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE && type <= ARV_BUFFER_PART_DATA_TYPE_CONFIDENCE_MAP;
     }
 
     ArvBuffer* arv = nullptr;

@@ -238,6 +238,10 @@ TEST_P(FamilyAlarm, SpotAboveThresholdShowsAlarmPulsesTheOutputAndFlashes)
     alarm.flash = 0;
     alarm.pulseTimeMs = 60000;
     rig.HotAtCentre(false);
+    // The flashing phase's pulse may still be running: let the cold scene reach the evaluation and
+    // that pulse end before counting, or its "off" would be taken for this phase's write.
+    ASSERT_TRUE(WaitFor([&] { return dlg.Caption() == "Waiting"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return rig.Outputs().empty() || !rig.Outputs().back().on; }, 5000));
     ASSERT_NO_FATAL_FAILURE(rig.Arm(alarm));
     rig.HotAtCentre(true);
     const std::size_t before = rig.Outputs().size();

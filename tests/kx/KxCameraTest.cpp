@@ -11,6 +11,8 @@
 #include "kx/KxSystem.h"
 #include "support/Wait.h"
 
+#include <arv.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -616,3 +618,12 @@ std::string FamilyName(const ::testing::TestParamInfo<int>& info)
 INSTANTIATE_TEST_SUITE_P(Families, KxCamera, ::testing::Values(0, 1, 2, 3), FamilyName);
 
 } // namespace
+
+// A GLib critical warning fails the test that is running: asking Aravis for the geometry of a
+// buffer that holds no image, as the pipeline once did with broken frames, cannot pass unnoticed.
+TEST(GlibCriticals, FailTheRunningTest)
+{
+    ArvBuffer* empty = arv_buffer_new_allocate(64);
+    EXPECT_NONFATAL_FAILURE(arv_buffer_get_image_width(empty), "GLib critical");
+    g_object_unref(empty);
+}
