@@ -8,6 +8,11 @@
 // ones), cpu_ms_per_frame, cpu_ms_per_s (per wall second); the viewer's path adds shown_per_s
 // and painted_per_s (pictures handed to the window, and paints of the window). Compare each with
 // the Aravis baseline of the same run.
+//
+// Recording a sequence from the same stream (BM_RecordSequence): the worker appends a record of
+// every frame to a .seq file; counters lost (frames received but not recorded, and block-id
+// gaps among the recorded ones), record_ms (the writer's time per record) and plain_ms (a plain
+// write of the same number of bytes to a file of its own, right after each record).
 #include "app/DisplayWndSink.h"
 #include "app/QuorvisDlg.h"
 #include "kx/KxAcquisitionStateManager.h"
@@ -16,7 +21,11 @@
 #include "kx/KxDisplayWnd.h"
 #include "kx/KxStream.h"
 #include "kx/KxStreamPipeline.h"
+#include "pipeline/FrameRecorder.h"
 #include "pipeline/Thread.h"
+#include "recording/RecordReader.h"
+#include "recording/RecordingWriter.h"
+#include "sys/OutputFile.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,16 +35,21 @@
 #include <arv.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -476,8 +490,151 @@ void BM_IdleCameraExchanges(benchmark::State& state)
     window.TearDownConnection();
 }
 
+// The writer the worker records with, timing each sequence record and following it with a plain
+// write of the same number of bytes (the frame's own, then zeros) to a baseline file.
+class TimedRecorder : public FrameRecorder {
+public:
+    explicit TimedRecorder(const std::string& baselinePath) : zeros(64 * 1024, 0)
+    {
+        baselineOpen = baseline.Open(baselinePath) == sys::FileResult::Ok;
+    }
+    void SaveBitmap(const FrameRecord& r, const KxBuffer& image) override { writer.SaveBitmap(r, image); }
+    void SaveImgFromTrailer(const FrameRecord& r) override { writer.SaveImgFromTrailer(r); }
+    void SaveImgComposed(const FrameRecord& r) override { writer.SaveImgComposed(r); }
+    void AppendSeqComposed(const FrameRecord& r, SequenceRecording& s) override { writer.AppendSeqComposed(r, s); }
+    void SaveRaw(const FrameRecord& r) override { writer.SaveRaw(r); }
+    void AppendSeqFromTrailer(const FrameRecord& r, SequenceRecording& s) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        writer.AppendSeqFromTrailer(r, s);
+        const auto written = std::chrono::steady_clock::now();
+        recordSeconds += std::chrono::duration<double>(written - start).count();
+        ids.Frame(r.frame.GetBlockId(), true);
+        ++records;
+
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(s.path, ec);
+        const std::uint64_t bytes = ec ? 0 : size - std::min<std::uint64_t>(size, fileSize);
+        fileSize = ec ? fileSize : size;
+        const auto plainStart = std::chrono::steady_clock::now();
+        const std::uint64_t own = std::min<std::uint64_t>(bytes, r.frame.GetAcquiredSize());
+        bool ok = baselineOpen && baseline.Write(r.frame.GetDataPointer(), own) == sys::FileResult::Ok;
+        for (std::uint64_t left = bytes - own; ok && left > 0;) {
+            const std::size_t n = std::min<std::uint64_t>(left, zeros.size());
+            ok = baseline.Write(zeros.data(), n) == sys::FileResult::Ok;
+            left -= n;
+        }
+        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+        baselineFailed = baselineFailed || !ok;
+    }
+
+    recording::RecordingWriter writer;
+    Tally ids;
+    int records = 0;
+    double recordSeconds = 0, plainSeconds = 0;
+    bool baselineFailed = false;
+
+private:
+    sys::OutputFile baseline;
+    bool baselineOpen = false;
+    std::uint64_t fileSize = 0;
+    std::vector<std::uint8_t> zeros;
+};
+
+// A folder of the benchmark's own for the files, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        char name[] = "/tmp/quorvis-bench-XXXXXX";
+        if (::mkdtemp(name))
+            path = name;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+// Family 3 at 60 Hz recorded whole: the worker (no display) appends each frame to a sequence of
+// kRecords records; the file is read back and must hold every one.
+void BM_RecordSequence(benchmark::State& state)
+{
+    constexpr int kRecords = 600; // ten seconds at 60 Hz
+    if (!CameraReady(state))
+        return;
+    ScratchFolder home;
+    KxDeviceInfoGEV info{KxString(kAddress)};
+    KxResult r;
+    KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
+    KxStream* stream = device ? KxStream::CreateAndOpen(KxString(kAddress), &r) : nullptr;
+    if (!stream) {
+        if (device)
+            KxDevice::Free(device);
+        state.SkipWithError(r.GetCodeString().c_str());
+        return;
+    }
+    {
+        TimedRecorder recorder(home.path + "/baseline.bin");
+        KxStreamPipeline pipeline(stream);
+        Thread worker(nullptr, nullptr, device, &pipeline, int(kWidth), int(kHeight), 3, 0, false);
+        worker.SetRecorder(&recorder);
+        worker.SetBaseFolder(home.path);
+        KxAcquisitionStateManager manager(device, stream, 0);
+        const bool started = pipeline.SetBufferSize(kFrameBytes).IsOK() && pipeline.SetBufferCount(8).IsOK() &&
+            worker.Start() && pipeline.Start().IsOK() && manager.Start().IsOK();
+        const auto waitUntil = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+            const auto deadline = std::chrono::steady_clock::now() + limit;
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            return done();
+        };
+        bool ok = started && waitUntil([&] { return worker.framesReceived.load() >= 60; }, 30s);
+        if (!ok)
+            state.SkipWithError("the stream did not start");
+        for (auto _ : state) {
+            if (!ok)
+                break;
+            worker.seqFrameTarget = kRecords;
+            worker.seqFramesWritten = 0;
+            const int startFrames = worker.framesReceived.load();
+            worker.seqRecording = true;
+            const auto wallStart = std::chrono::steady_clock::now();
+            ok = waitUntil([&] { return !worker.seqRecording.load(); }, 60s);
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            const int received = worker.framesReceived.load() - startFrames;
+            std::string path;
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(home.path + "/Quorvis", ec))
+                if (entry.path().extension() == ".seq")
+                    path = entry.path().string();
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            const std::size_t onFile =
+                recording::ReadFileBytes(path, bytes) ? recording::ReadRecords(bytes, &error).size() : 0;
+            state.counters["fps"] = recorder.records / wall;
+            state.counters["lost"] = double(recorder.ids.missing); // block ids recorded are contiguous
+            state.counters["received"] = double(received);
+            state.counters["records_on_file"] = double(onFile);
+            state.counters["record_ms"] = recorder.records ? 1000.0 * recorder.recordSeconds / recorder.records : 0.0;
+            state.counters["plain_ms"] = recorder.records ? 1000.0 * recorder.plainSeconds / recorder.records : 0.0;
+            if (!ok || onFile != std::size_t(kRecords) || !error.empty() || recorder.baselineFailed)
+                state.SkipWithError(
+                    ("the sequence was not recorded whole: " + std::to_string(onFile) + " records " + error).c_str());
+        }
+        worker.Stop();
+        manager.Stop().Ignore();
+    }
+    KxStream::Free(stream);
+    KxDevice::Free(device);
+}
+
 } // namespace
 
+BENCHMARK(BM_RecordSequence)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleCameraExchanges)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Connect)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerPath)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

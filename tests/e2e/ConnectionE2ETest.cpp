@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -589,6 +590,81 @@ TEST(AcquisitionControl, PipelineBuffersFollowTheCamerasImageSize)
     EXPECT_EQ(dlg.imageHeight, 246);
     EXPECT_EQ(dlg.pipeline->GetBufferSize(), 320u * 246u * 2u);
     dlg.sizeUpdatesSuppressed = false;
+}
+
+// A hostile camera while streaming: it reports a geometry or format that does not match what it
+// sends, or that no camera can send. The window refuses what cannot be and says so, adapts to the
+// rest, never reads outside a buffer (the sanitized run checks), and once the camera reports what
+// it sends again, whole frames flow within 2 s.
+TEST(HostileCamera, ReportsThatDoNotMatchTheFramesAreRefusedOrSurvived)
+{
+    struct Case {
+        const char* name;
+        const char* feature;
+        std::int64_t value;     // reported by the camera, which goes on sending its own frames
+        bool ignoreSizeUpdates; // the window does not follow the camera's sizes meanwhile
+        bool framesCounted;     // frames still reach the worker meanwhile
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases{
+        // 320 × 1000 is taken; the frames of 246 rows are shorter than the image.
+        {"frames shorter than the image", "Height", 1000, false, true, {}},
+        // A pixel of 6 bytes: the buffers grow, the frames are a third of them.
+        {"a pixel format no camera has", "PixelFormat", 0x12345678, false, true, {}},
+        {"an image no camera can send", "Width", 65536, false, true,
+            {"The camera reports an image of 65536 x 246 pixels at 16 bits per pixel, which no camera can send (at "
+             "most 16384 x 16384 pixels at 16 bits per pixel). The image size stays at 320 x 246."}},
+        // The camera shrinks to 240 rows and grows back to 246 while the window keeps its buffers
+        // of 240: every frame is longer than its buffer and is dropped by the stream.
+        {"frames longer than the buffers", "Height", 246, true, false, {}},
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const auto flowing = 10s; // the camera in this process slows down with the sanitizers
+#else
+    const auto flowing = 2s;
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowWithCamera w(0);
+        ASSERT_TRUE(w.camera->Start());
+        QuorvisDlg& dlg = *w.dlg;
+        w.Connect();
+        ASSERT_TRUE(w.Connected());
+        w.Play();
+        if (c.ignoreSizeUpdates) {
+            ASSERT_TRUE(w.camera->SetInteger("Height", 240));
+            ASSERT_TRUE(WaitForEvents([&] { return dlg.pipeline->GetBufferSize() == 320u * 240u * 2u; }));
+        }
+        const std::optional<std::int64_t> sent = w.camera->GetInteger(c.feature);
+        ASSERT_TRUE(sent.has_value());
+
+        dlg.sizeUpdatesSuppressed = c.ignoreSizeUpdates;
+        ASSERT_TRUE(w.camera->SetInteger(c.feature, c.value));
+        if (!c.told.empty()) {
+            EXPECT_TRUE(WaitForEvents([&] { return !QtEnvironment::messages.empty(); }));
+        }
+        const int before = Frames(dlg);
+        QTest::qWait(700); // the camera sends about 20 frames meanwhile
+        EXPECT_EQ(QtEnvironment::messages, c.told);
+        if (c.framesCounted) {
+            EXPECT_GT(Frames(dlg), before + 5);
+        }
+        EXPECT_EQ(dlg.imageWidth.load(), 320);
+        EXPECT_TRUE(dlg.pipeline->IsStarted());
+
+        // The camera reports what it sends again.
+        dlg.sizeUpdatesSuppressed = false;
+        const std::int64_t restored = c.ignoreSizeUpdates ? 245 : *sent;
+        ASSERT_TRUE(w.camera->SetInteger(c.feature, restored));
+        const std::uint32_t bytes = 320u * (c.ignoreSizeUpdates ? 245u : 246u) * 2u;
+        ASSERT_TRUE(WaitForEvents([&] { return dlg.pipeline->GetBufferSize() == bytes; }));
+        const int restoredAt = Frames(dlg);
+        EXPECT_TRUE(WaitForEvents([&] { return Frames(dlg) >= restoredAt + 10; }, flowing))
+            << Frames(dlg) - restoredAt << " frames";
+        // And they are whole: rendered and shown again.
+        dlg.displayWnd.ShowImage(QImage());
+        EXPECT_TRUE(WaitForEvents([&] { return dlg.displayWnd.GetLastImage().width() == 320; }, flowing));
+    }
 }
 
 // --- The worker and the window's published state --------------------------------------------

@@ -21,13 +21,18 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace fs = std::filesystem;
 using namespace res;
@@ -66,6 +71,12 @@ public:
 };
 
 testing::Environment* const recordingEnvironment = testing::AddGlobalTestEnvironment(new RecordingEnvironment);
+
+// Mounts of this program's own (root only), so that a test can give the pictures folder a small
+// file system. Before main, while the process has a single thread: a namespace change applies only
+// to the calling thread and the threads it starts afterwards.
+const bool privateMounts =
+    ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -241,5 +252,46 @@ TEST_P(FamilyRecording, TheLogWritesALinePerIntervalForFamilyTwoOnly)
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRecording, testing::Values(0, 1, 2, 3),
     [](const testing::TestParamInfo<int>& info) { return "Family" + std::to_string(info.param); });
+
+// The disk fills during a sequence: the file keeps every complete record and nothing after them,
+// the sequence ends, and the status line under the image says why.
+class FullDisk : public FamilyRecording { };
+
+TEST_P(FullDisk, ASequenceKeepsItsCompleteRecordsAndTheStatusLineSaysWhy)
+{
+    if (!privateMounts)
+        GTEST_SKIP() << "no private mount namespace (needs root)";
+    const std::string pictures = Home() + "/Pictures";
+    // Room for a few records of 320 x 246 (about 160 kB each), not for 100.
+    ASSERT_EQ(::mount("tmpfs", pictures.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{pictures};
+
+    window->SetItemText(IdFrameCount, "100");
+    window->DispatchCommand(IdSaveSeq);
+    ASSERT_TRUE(WaitFor([&] { return window->seqInProgress == 0; }, 30000));
+    EXPECT_TRUE(window->IsItemEnabled(IdSaveSeq));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string line = window->GetItemText(IdStatusLine).toStdString();
+            return line.find("   Recording stopped: disk full") != std::string::npos;
+        },
+        5000))
+        << window->GetItemText(IdStatusLine).toStdString();
+    ASSERT_EQ(Files(".seq").size(), 1u);
+    const std::string path = Files(".seq")[0];
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(recording::ReadFileBytes(path, bytes));
+    std::string error;
+    const auto records = recording::ReadRecords(bytes, &error);
+    EXPECT_TRUE(error.empty()) << error; // the file ends where its last complete record ends
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_LT(records.size(), 100u);
+    CheckRecords(path, records.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Family0, FullDisk, testing::Values(0));
 
 } // namespace
