@@ -1,5 +1,7 @@
 #include "player/FrameValues.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 
@@ -35,6 +37,23 @@ QString FormatValue(double value, Unit unit)
     if (std::isnan(value))
         return QStringLiteral("—");
     return QString::number(value, 'f', unit == Unit::Signal ? 0 : 1);
+}
+
+QString TriggerText(const recording::RecordFrame& record)
+{
+    const std::uint16_t f = record.eventFlags;
+    if (!(f & 0x8000))
+        return QStringLiteral("Trigger: no event (count %1)").arg(record.triggerCount);
+    QStringList inputs;
+    if (f & 0x0001)
+        inputs << QStringLiteral("1");
+    if (f & 0x0010)
+        inputs << QStringLiteral("2");
+    if (f & 0x0020)
+        inputs << QStringLiteral("3");
+    return QStringLiteral("Trigger: event on input %1 (count %2)")
+        .arg(inputs.join(QStringLiteral(", ")))
+        .arg(record.triggerCount);
 }
 
 RadiometricState StateForRecord(const recording::RecordFrame& record, const ObjectParameters& object)

@@ -64,6 +64,11 @@ private:
     std::vector<double> values;
 };
 
+// The trigger state a record stores: its event flags (0x8000 with 0x0001, 0x0010, 0x0020 for
+// the inputs whose bits 0, 1, 2 the frame's status block set) and its trigger count, as
+// "Trigger: event on input 1 (count 3)" or "Trigger: no event (count 4)".
+QString TriggerText(const recording::RecordFrame& record);
+
 struct Statistics {
     double min = 0.0, max = 0.0, average = 0.0; // in the table's unit; NaN without any value
     QPoint cold, hot;                           // pixel (column, row) of the first minimum and maximum

@@ -263,10 +263,7 @@ void PlayerWindow::ShowFrame(int index)
     const recording::RecordFrame& fields = file->Fields(index);
     frameLabel->setText(QStringLiteral("Frame %1 / %2").arg(index + 1).arg(file->Count()));
     stampLabel->setText(StampText());
-    triggerLabel->setText(QStringLiteral("Trigger: %1 (count %2, flags 0x%3)")
-                              .arg(fields.triggerMarker ? QStringLiteral("yes") : QStringLiteral("no"))
-                              .arg(fields.triggerCount)
-                              .arg(fields.eventFlags, 4, 16, QLatin1Char('0')));
+    triggerLabel->setText(player::TriggerText(fields));
     Refresh();
 }
 

@@ -237,7 +237,7 @@ TEST_F(PlayerExports, SequenceStatisticsHaveOneLinePerFrameOfTheFrameOrARectangl
         const QStringList& r = rows[std::size_t(i)];
         ASSERT_EQ(r.size(), 5);
         EXPECT_EQ(r[0].toInt(), i + 1);
-        EXPECT_EQ(r[1], QStringLiteral("%1.%2").arg(1706707503 + i / 10).arg(100 * (i % 10), 3, 10, QChar('0')));
+        EXPECT_EQ(r[1], QStringLiteral("1706707503.%1").arg(40 * i, 3, 10, QChar('0')));
         EXPECT_NEAR(r[2].toDouble(), 260.0 + i, 0.5);
         EXPECT_NEAR(r[3].toDouble(), 350.0 + i, 0.5);
     }

@@ -107,7 +107,7 @@ inline std::uint16_t SignalFor(const FamilyCase& c, double kelvin, double emissi
 }
 
 // Writes a still scene as the case's camera records it: one image, or a sequence of `frames`
-// records whose scene warms by 1 K per frame and whose stamps are 100 ms apart. Returns the path.
+// records whose scene warms by 1 K per frame and whose stamps are 40 ms apart. Returns the path.
 class Recorder {
 public:
     explicit Recorder(const std::string& folder) : folder(folder) { }
@@ -126,10 +126,12 @@ public:
                 for (int x = 0; x < kWidth; ++x)
                     recording::PutU16(
                         frame.bytes.data() + 2 * (y * kWidth + x), SignalFor(c, SceneKelvin(x, y, f), emissivity));
-            if (c.trailer)
+            if (c.trailer) {
                 fixtures::WriteSkeleton(frame, false, 2108, c.skeleton);
+                frame.Trailer()[2] = f % 2 ? 0x01 : 0x00; // input 1 fired on every odd frame
+            }
             FrameRecord record{frame,
-                FrameStamp{1706707503 + std::uint64_t(f / 10), std::uint32_t(100 * (f % 10)), -60}, kWidth, kRows,
+                FrameStamp{1706707503 + std::uint64_t(40 * f / 1000), std::uint32_t(40 * f % 1000), -60}, kWidth, kRows,
                 c.family, 3000, 400, f, folder, c.model};
             if (image) {
                 c.trailer ? writer.SaveImgFromTrailer(record) : writer.SaveImgComposed(record);
