@@ -306,6 +306,12 @@ TEST_F(PlayerExports, TheProgramExportsWithoutADisplayAndFailsWithAStatus)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_FALSE(QImage(Out("frame.png")).isNull());
 
+    // TIFF without a GUI application: Qt's image plugin still loads.
+    program.start(QStringLiteral(QUORVIS_PLAYER), {"--export", "tiff", "--frames", "25", seq, "-o", Out("last.tiff")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(QImage(Out("last.tiff")).format(), QImage::Format_Grayscale16);
+
     program.start(QStringLiteral(QUORVIS_PLAYER), {"--export", "stats", seq, "-o", Out("stats.csv")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
