@@ -30,6 +30,9 @@ namespace player {
 namespace {
 
 constexpr int kUnknownPace = 100; // ms between frames whose stamps give no pace
+// Records indexed when a file opens, and then at each turn of the event loop until the index is
+// complete, so that a long sequence shows its first frame at once and stays responsive.
+constexpr int kIndexChunk = 256;
 constexpr int kLongestPause = 10000;
 
 std::int64_t StampMilliseconds(const recording::RecordFrame& r)
@@ -78,6 +81,10 @@ PlayerWindow::PlayerWindow(QWidget* parent) : QMainWindow(parent)
     playTimer = new QTimer(this);
     playTimer->setSingleShot(true);
     connect(playTimer, &QTimer::timeout, this, &PlayerWindow::PlayNext);
+    indexTimer = new QTimer(this);
+    indexTimer->setSingleShot(true);
+    indexTimer->setInterval(0);
+    connect(indexTimer, &QTimer::timeout, this, &PlayerWindow::IndexMore);
     connect(view, &ImageView::PointerMoved, this, &PlayerWindow::ShowPointer);
     connect(view, &ImageView::PointerLeft, this, [this] {
         pointer.reset();
@@ -193,25 +200,55 @@ QWidget* PlayerWindow::BuildTransport()
 bool PlayerWindow::Open(const QString& path)
 {
     playTimer->stop();
+    indexTimer->stop();
     // The current file stays shown when the new one is refused.
     auto opened = std::make_unique<RecordFile>();
-    if (!opened->Open(path)) {
+    if (!opened->Open(path, kIndexChunk)) {
         ShowMessage(opened->Message(), true);
         return false;
     }
     file = std::move(opened);
     setWindowTitle(QStringLiteral("%1 – Quorvis Player").arg(QFileInfo(path).fileName()));
-    if (file->Damaged())
-        ShowMessage(file->Message(), true);
-    else
-        ShowMessage({}, false);
+    ShowMessage({}, false);
     view->SetArea({});
     current = -1;
     const QSignalBlocker block(slider);
     slider->setRange(0, file->Count() - 1);
     slider->setValue(0);
     ShowFrame(0);
+    IndexedMore();
     return true;
+}
+
+void PlayerWindow::IndexMore()
+{
+    file->IndexMore(kIndexChunk);
+    IndexedMore();
+}
+
+void PlayerWindow::IndexedMore()
+{
+    {
+        const QSignalBlocker block(slider);
+        slider->setRange(0, file->Count() - 1);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{slider, playButton, backButton, forwardButton})
+        w->setEnabled(file->Count() > 1);
+    frameLabel->setText(FrameText());
+    if (file->Indexed()) {
+        if (file->Damaged())
+            ShowMessage(file->Message(), true);
+    } else {
+        indexTimer->start();
+    }
+}
+
+QString PlayerWindow::FrameText() const
+{
+    QString text = QStringLiteral("Frame %1 / %2").arg(current + 1).arg(file->Count());
+    if (!file->Indexed())
+        text += QStringLiteral(" (indexing…)");
+    return text;
 }
 
 void PlayerWindow::ShowMessage(const QString& text, bool problem)
@@ -261,7 +298,7 @@ void PlayerWindow::ShowFrame(int index)
         slider->setValue(index);
     }
     const recording::RecordFrame& fields = file->Fields(index);
-    frameLabel->setText(QStringLiteral("Frame %1 / %2").arg(index + 1).arg(file->Count()));
+    frameLabel->setText(FrameText());
     stampLabel->setText(StampText());
     triggerLabel->setText(player::TriggerText(fields));
     Refresh();
@@ -457,6 +494,8 @@ void PlayerWindow::ExportStatistics()
         QFileInfo(file->Path()).completeBaseName() + QStringLiteral("_stats.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
+    while (!file->IndexMore(kIndexChunk)) { }
+    IndexedMore();
     QString error;
     const int shown = current;
     const bool ok = WriteSequenceStatistics(*file, 0, file->Count() - 1, table.GetUnit(), CurrentConversion(),

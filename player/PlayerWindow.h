@@ -61,6 +61,9 @@ private:
     QWidget* BuildSidePanel();
     QWidget* BuildTransport();
     void ShowFrame(int index);
+    void IndexMore();   // one more part of the file's index
+    void IndexedMore(); // the slider and messages after the index grew
+    QString FrameText() const;
     void Refresh(); // re-renders the current frame with the current settings
     void ShowPointer(QPoint pixel);
     void UpdateArea();
@@ -102,6 +105,7 @@ private:
     QLabel* stampLabel = nullptr;
     QLabel* triggerLabel = nullptr;
     QTimer* playTimer = nullptr;
+    QTimer* indexTimer = nullptr;
 };
 
 } // namespace player

@@ -21,11 +21,13 @@ void RecordFile::Close()
     goodBytes = 0;
     damaged = false;
     records.clear();
+    indexer.reset();
+    indexed = false;
     current = {};
     currentIndex = -1;
 }
 
-bool RecordFile::Open(const QString& name)
+bool RecordFile::Open(const QString& name, int firstRecords)
 {
     Close();
     path = name;
@@ -50,33 +52,48 @@ bool RecordFile::Open(const QString& name)
         return false;
     }
 
-    recording::RecordReader reader(Bytes());
-    recording::RecordFrame fields;
-    while (reader.Next(fields, recording::RecordReader::Content::Fields)) {
-        goodBytes = fields.offset + std::min(fields.length, size - fields.offset);
-        records.push_back(fields);
-    }
+    indexer.emplace(Bytes());
+    indexed = false;
+    IndexMore(std::max(1, firstRecords));
     if (records.empty()) {
         const bool signature = size >= 4 && std::memcmp(map, "QZM", 4) == 0;
         message = signature ? QStringLiteral("%1 holds no readable radiometric record (%2).")
-                                  .arg(shown, QString::fromStdString(reader.Error()))
+                                  .arg(shown, QString::fromStdString(indexer->Error()))
                             : QStringLiteral("%1 is not a radiometric image or sequence: it does not start with a "
                                              "record signature.")
                                   .arg(shown);
         Close();
         return false;
     }
-    if (!reader.Error().empty()) {
+    return true;
+}
+
+bool RecordFile::IndexMore(int count)
+{
+    if (indexed || !indexer)
+        return true;
+    recording::RecordFrame fields;
+    for (int n = 0; n < count; ++n) {
+        if (!indexer->Next(fields, recording::RecordReader::Content::Fields)) {
+            indexed = true;
+            break;
+        }
+        goodBytes = fields.offset + std::min(fields.length, size - fields.offset);
+        records.push_back(fields);
+    }
+    if (indexed && !indexer->Error().empty() && !records.empty()) {
         damaged = true;
         message = QStringLiteral("%1 is damaged: reading stopped at byte %2 of %3 (%5). The %4 good "
                                  "record(s) before that point are shown.")
-                      .arg(shown)
+                      .arg(QFileInfo(path).fileName())
                       .arg(goodBytes)
                       .arg(size)
                       .arg(records.size())
-                      .arg(QString::fromStdString(reader.Error()));
+                      .arg(QString::fromStdString(indexer->Error()));
     }
-    return true;
+    if (indexed)
+        indexer.reset();
+    return indexed;
 }
 
 const recording::RecordFrame* RecordFile::Frame(int i)

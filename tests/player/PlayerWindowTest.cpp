@@ -118,6 +118,20 @@ TEST_F(PlayerWindowTest, ADamagedFileOpensWithItsMessageAndAForeignFileIsRefused
     EXPECT_EQ(window.CurrentFrame(), 0);
 }
 
+TEST_F(PlayerWindowTest, ALongSequenceShowsItsFirstFrameWhileItsIndexGrows)
+{
+    player::PlayerWindow window;
+    window.show();
+    ASSERT_TRUE(window.Open(Q(recorder.Write(FamilyCases()[2], 300))));
+    EXPECT_EQ(window.CurrentFrame(), 0);
+    EXPECT_FALSE(window.Bar()->TopText().isEmpty());
+    EXPECT_LT(window.FrameSlider()->maximum(), 299);
+    ASSERT_TRUE(support::WaitForEvents([&] { return window.FrameSlider()->maximum() == 299; }));
+    window.FrameSlider()->setValue(299);
+    EXPECT_EQ(window.CurrentFrame(), 299);
+    EXPECT_NEAR(NumberIn(window.Bar()->TopText()), 350.0 + 299 - 273.15, 0.06);
+}
+
 TEST_F(PlayerWindowTest, ASequencePlaysAtItsRecordedPaceToItsEnd)
 {
     player::PlayerWindow window;

@@ -118,6 +118,29 @@ TEST_F(PlayerFile, DamagedFilesOpenUpToTheirLastGoodRecordAndSayWhere)
     }
 }
 
+TEST_F(PlayerFile, AnIndexTakenInPartsGrowsToTheWholeFileAndThenKnowsItsDamage)
+{
+    const std::string path = recorder.Write(FamilyCases()[2], 5);
+    const auto whole = Bytes(path);
+    Store(path, {whole.begin(), whole.end() - 1}); // the fifth record breaks off
+    RecordFile file;
+    ASSERT_TRUE(file.Open(Q(path), 2));
+    EXPECT_EQ(file.Count(), 2);
+    EXPECT_FALSE(file.Indexed());
+    EXPECT_FALSE(file.Damaged());
+    ASSERT_NE(file.Frame(1), nullptr); // frames show while the index grows
+    EXPECT_FALSE(file.IndexMore(1));
+    EXPECT_EQ(file.Count(), 3);
+    EXPECT_TRUE(file.IndexMore(10));
+    EXPECT_TRUE(file.Indexed());
+    EXPECT_EQ(file.Count(), 4);
+    EXPECT_TRUE(file.Damaged());
+    EXPECT_NE(file.Message().toStdString().find("stopped at byte " + std::to_string(4 * (whole.size() / 5))),
+        std::string::npos);
+    EXPECT_TRUE(file.IndexMore(1));
+    EXPECT_EQ(file.Count(), 4);
+}
+
 TEST_F(PlayerFile, FilesWithoutAGoodRecordAreRefusedWithAMessage)
 {
     const auto whole = Bytes(recorder.Write(FamilyCases()[2], 1));
