@@ -47,13 +47,37 @@ private:
     QElapsedTimer timer;
 };
 
+struct ObjectOption {
+    double min, max;
+    void (*set)(ObjectParameters&, double);
+};
+
+// The object parameters an export may set, in the units the window shows them.
+std::optional<ObjectOption> ObjectParameter(const QString& option)
+{
+    if (option == QLatin1String("--emissivity"))
+        return ObjectOption{0.01, 1.0, [](ObjectParameters& o, double v) { o.emissivity = v; }};
+    if (option == QLatin1String("--reflected"))
+        return ObjectOption{-100.0, 1000.0, [](ObjectParameters& o, double v) { o.reflectedTemperature = v + 273.15; }};
+    if (option == QLatin1String("--distance"))
+        return ObjectOption{0.0, 10000.0, [](ObjectParameters& o, double v) { o.objectDistance = v; }};
+    if (option == QLatin1String("--atmosphere"))
+        return ObjectOption{-50.0, 100.0, [](ObjectParameters& o, double v) { o.atmosphericTemperature = v + 273.15; }};
+    if (option == QLatin1String("--humidity"))
+        return ObjectOption{0.0, 100.0, [](ObjectParameters& o, double v) { o.relativeHumidity = v / 100.0; }};
+    return std::nullopt;
+}
+
 } // namespace
 
 QString Usage()
 {
     return QStringLiteral("usage: quorvis-player [FILE]\n"
                           "       quorvis-player --export csv|tiff|png|stats [--frames A-B] [--unit C|F|K|signal]\n"
-                          "                      [--palette grey|iron|rainbow] [--rect X,Y,W,H] FILE -o OUT\n");
+                          "                      [--palette grey|iron|rainbow] [--rect X,Y,W,H]\n"
+                          "                      [--emissivity E] [--reflected C] [--distance M] [--atmosphere C]\n"
+                          "                      [--humidity PERCENT] FILE -o OUT\n"
+                          "Frames count from 1. Temperatures are in degrees Celsius unless --unit says otherwise.\n");
 }
 
 bool IsExportCommand(const QStringList& arguments)
@@ -127,6 +151,20 @@ std::optional<ExportRequest> ParseExportArguments(const QStringList& args, QStri
                 return std::nullopt;
             }
             r.area = QRect(v[0], v[1], v[2], v[3]);
+        } else if (const auto parameter = ObjectParameter(a)) {
+            bool ok = false;
+            const double v = args[++i].toDouble(&ok);
+            if (!ok || v < parameter->min || v > parameter->max) {
+                error =
+                    QStringLiteral("%1 takes a number from %2 to %3").arg(a).arg(parameter->min).arg(parameter->max);
+                return std::nullopt;
+            }
+            if (!r.conversion.object) {
+                ObjectParameters defaults;
+                defaults.objectDistance = 0.0;
+                r.conversion.object = defaults;
+            }
+            parameter->set(*r.conversion.object, v);
         } else if (a == QLatin1String("-o")) {
             r.output = args[++i];
         } else if (option) {
@@ -170,7 +208,7 @@ int RunExport(const ExportRequest& r, std::FILE* messages)
                 .arg(last + 1));
         return 1;
     }
-    const Conversion conversion;
+    const Conversion& conversion = r.conversion;
     QString error;
     if (r.kind == ExportRequest::Kind::Stats) {
         Progress progress(messages, last - first + 1);

@@ -1,11 +1,14 @@
 #pragma once
 // The player's exports on the command line, without a window:
 //   quorvis-player --export csv|tiff|png|stats [--frames A-B] [--unit C|F|K|signal]
-//                  [--palette grey|iron|rainbow] [--rect X,Y,W,H] FILE -o OUT
+//                  [--palette grey|iron|rainbow] [--rect X,Y,W,H]
+//                  [--emissivity E] [--reflected °C] [--distance m] [--atmosphere °C] [--humidity %]
+//                  FILE -o OUT
 // Frames count from 1. csv, tiff and png write one file per frame (the first frame when none is
 // given; with several, OUT gets "_<frame>" before its extension); stats writes one line per frame
-// (every frame when none is given). A long export prints a progress line; any failure gives a
-// message and a non-zero exit status.
+// (every frame when none is given). Any of the object parameters recomputes the temperatures with
+// them (the others at 1, 20 °C, 0 m, 20 °C, 50 %). A long export prints a progress line; any
+// failure gives a message and a non-zero exit status.
 #include "player/FrameValues.h"
 
 #include <QRect>
@@ -25,6 +28,7 @@ struct ExportRequest {
     Unit unit = Unit::Celsius;
     int palette = 1; // the viewer's palette index (iron)
     QRect area;      // empty: the whole frame
+    Conversion conversion;
     QString input, output;
 };
 

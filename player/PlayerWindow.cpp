@@ -208,6 +208,7 @@ bool PlayerWindow::Open(const QString& path)
         return false;
     }
     file = std::move(opened);
+    range = {}; // a held range is taken anew from the new file's first frame
     setWindowTitle(QStringLiteral("%1 – Quorvis Player").arg(QFileInfo(path).fileName()));
     ShowMessage({}, false);
     view->SetArea({});

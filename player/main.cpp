@@ -30,12 +30,12 @@ int main(int argc, char* argv[])
         return player::ExportMain(arguments, stderr);
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvis Player"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(player::Usage().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvis Player"));
     player::PlayerWindow window;
     window.show();
     for (const QString& a : arguments) {

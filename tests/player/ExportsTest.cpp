@@ -268,6 +268,8 @@ TEST_F(PlayerExports, CommandLineExportsAndTheirExitStatus)
         {"csv of frame 2", {"--export", "csv", "--frames", "2", "--unit", "K", seq, "-o", Out("f2.csv")}, 0},
         {"tiff of frames 1-2", {"--export", "tiff", "--frames", "1-2", seq, "-o", Out("raw.tiff")}, 0},
         {"stats of all", {"--export", "stats", "--unit", "signal", seq, "-o", Out("all.csv")}, 0},
+        {"csv recomputed", {"--export", "csv", "--emissivity", "0.7", "--reflected", "20", seq, "-o", Out("e.csv")}, 0},
+        {"emissivity out of range", {"--export", "csv", "--emissivity", "0", seq, "-o", Out("x")}, 2},
         {"unknown kind", {"--export", "bmp", seq, "-o", Out("x")}, 2},
         {"bad unit", {"--export", "csv", "--unit", "R", seq, "-o", Out("x")}, 2},
         {"bad frames", {"--export", "csv", "--frames", "3-2", seq, "-o", Out("x")}, 2},
@@ -286,6 +288,17 @@ TEST_F(PlayerExports, CommandLineExportsAndTheirExitStatus)
     const auto f2 = ReadCsv(Out("f2.csv"));
     ASSERT_EQ(f2.size(), std::size_t(kRows));
     EXPECT_NEAR(f2[0][0].toDouble(), 293.15 + 1.0, 0.5); // frame 2 is 1 K warmer
+    // With emissivity 0.7 a pixel reads hotter than as a black body, by the model's compensation.
+    const auto e = ReadCsv(Out("e.csv"));
+    ASSERT_EQ(e.size(), std::size_t(kRows));
+    player::RecordFile file;
+    ASSERT_TRUE(file.Open(seq));
+    ObjectParameters object;
+    object.emissivity = 0.7;
+    object.objectDistance = 0.0;
+    const std::uint16_t hot = file.Frame(0)->pixels[5 * kWidth + 22];
+    EXPECT_NEAR(e[5][22].toDouble(), player::KelvinOf(*file.Frame(0), {object}, hot) - 273.15, 0.006);
+    EXPECT_GT(e[5][22].toDouble(), 350.0 - 273.15 + 5.0);
     EXPECT_TRUE(QFile::exists(Out("raw_00001.tiff")));
     EXPECT_TRUE(QFile::exists(Out("raw_00002.tiff")));
     EXPECT_EQ(ReadCsv(Out("all.csv")).size(), 4u);
