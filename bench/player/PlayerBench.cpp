@@ -1,7 +1,7 @@
 // The player on a 1 GiB sequence (640 × 480 composed records): opening it until its first frame is
-// rendered, and stepping through its frames (each decoded, converted and rendered), each timed
-// beside a plain read of the same bytes in the same run. For opening, the baseline reads the whole
-// file into memory, which is what a player without its lazy index would do before the first
+// rendered (with the whole index, and with the part the window takes first), and stepping through its frames (each
+// decoded, converted and rendered), each timed beside a plain read of the same bytes in the same run. For opening, the
+// baseline reads the whole file into memory, which is what a player without its lazy index would do before the first
 // frame; for a step, it reads the record's bytes with pread. The counters give both times and
 // their ratio.
 //
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,9 @@ void BM_OpenUntilFirstFrameShows(benchmark::State& state)
         auto t0 = WallClock::now();
         {
             player::RecordFile file;
-            const recording::RecordFrame* frame = file.Open(QString::fromStdString(s.path)) ? file.Frame(0) : nullptr;
+            const int firstRecords = state.range(0) ? int(state.range(0)) : std::numeric_limits<int>::max();
+            const recording::RecordFrame* frame =
+                file.Open(QString::fromStdString(s.path), firstRecords) ? file.Frame(0) : nullptr;
             if (!frame) {
                 state.SkipWithError("the sequence does not open");
                 break;
@@ -144,12 +147,14 @@ void BM_OpenUntilFirstFrameShows(benchmark::State& state)
         baseline += Since(t0);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["frames"] = frames;
+    state.counters["indexed_frames"] = frames;
     state.counters["open_ms"] = work / n * 1e3;
     state.counters["plain_read_file_ms"] = baseline / n * 1e3;
     state.counters["ratio"] = work / baseline;
 }
-BENCHMARK(BM_OpenUntilFirstFrameShows)->Unit(benchmark::kMillisecond)->Iterations(8);
+// Argument 0: the whole index first (the command line's exports); 256: the part the window indexes
+// before it shows the first frame.
+BENCHMARK(BM_OpenUntilFirstFrameShows)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(0)->Arg(256);
 
 void BM_StepThroughFrames(benchmark::State& state)
 {
