@@ -31,7 +31,7 @@ bool RecordReader::Fail(std::string why)
     return false;
 }
 
-bool RecordReader::Next(RecordFrame& frame)
+bool RecordReader::Next(RecordFrame& frame, Content content)
 {
     if (AtEnd())
         return false;
@@ -100,16 +100,20 @@ bool RecordReader::Next(RecordFrame& frame)
         return Fail("pixel block shorter than its image");
     frame.width = width;
     frame.height = height;
+    const bool everything = content == Content::Everything;
     const std::uint8_t* p = g + kGeometrySize;
-    frame.pixelData.assign(p, p + (pixelAvailable - kGeometrySize));
-    frame.pixels.resize(std::size_t(width) * std::size_t(height));
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
-        frame.pixels[i] = GetU16(p + 2 * i);
+    if (everything) {
+        frame.pixelData.assign(p, p + (pixelAvailable - kGeometrySize));
+        frame.pixels.resize(std::size_t(width) * std::size_t(height));
+        for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+            frame.pixels[i] = GetU16(p + 2 * i);
+    }
 
     if (cameraEntry) {
         const std::uint8_t* c = r + GetU32(cameraEntry + 12);
         const std::size_t size = GetU32(cameraEntry + 16);
-        frame.cameraData.assign(c, c + size);
+        if (everything)
+            frame.cameraData.assign(c, c + size);
         if (size >= kCameraDataFieldsEnd) {
             frame.hasConstants = true;
             frame.rangeMid = GetI32(c + cd::kRangeMid);

@@ -49,10 +49,20 @@ public:
     // Reads from `file`, which must outlive the reader.
     explicit RecordReader(std::span<const std::uint8_t> file) : file(file) { }
 
+    // What Next copies out of a record: everything, or every field but the pixel values and the
+    // blocks' bytes (for an index of a file's records, which checks each record just as fully).
+    enum class Content { Everything, Fields };
+
     bool AtEnd() const { return position >= file.size(); }
     // Reads the next record into `frame`. False at the end or on a record that does not check out
     // (Error() says why; reading stops there).
-    bool Next(RecordFrame& frame);
+    bool Next(RecordFrame& frame, Content content = Content::Everything);
+    // Continues at `offset`, the start of a record as an earlier pass found it; clears the error.
+    void Seek(std::uint64_t offset)
+    {
+        position = offset;
+        error.clear();
+    }
     const std::string& Error() const { return error; }
 
 private:
