@@ -11,6 +11,7 @@
 #include "kx/KxStream.h"
 #include "measurement/CAreaSetupDlg.h"
 #include "pipeline/Thread.h"
+#include "support/QtWait.h"
 #include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ using namespace res;
 
 namespace {
 
+using namespace std::chrono_literals;
+using support::WaitForEvents;
+
 // A message box is a failure here (the program's QApplication comes from the test support).
 class MessageBoxEnvironment : public testing::Environment {
 public:
@@ -52,22 +56,9 @@ public:
 
 testing::Environment* const messageBoxEnvironment = testing::AddGlobalTestEnvironment(new MessageBoxEnvironment);
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 void Pump(int ms)
 {
-    WaitFor([] { return false; }, ms);
+    WaitForEvents([] { return false; }, std::chrono::milliseconds(ms));
 }
 
 // The stream's own counts, for the messages of failures.
@@ -147,7 +138,7 @@ public:
                              .AddRectangle(kHot, hot.column - 20, hot.row - 20, 40, 40)
                              .AddRectangle(kCold, cold.column - 20, cold.row - 20, 40, 40));
         window->DispatchCommand(IdPlay);
-        ASSERT_TRUE(WaitFor([&] { return worker->framesReceived >= 3; }, 15000));
+        ASSERT_TRUE(WaitForEvents([&] { return worker->framesReceived >= 3; }, 15000ms));
     }
 
     struct Pixel {
@@ -187,14 +178,14 @@ public:
     // Waits until the worker shows what the camera sends now: flying spot, centre and area.
     bool Settled(Pixel spot)
     {
-        return WaitFor(
+        return WaitForEvents(
             [&] {
                 const std::uint32_t h = Raw(Centre()), b = Raw(Background());
                 return worker->spotValue == Raw(spot) && worker->centreValue == h &&
                     worker->areaMax == std::max(h, b) && worker->areaMin == std::min(h, b) &&
                     worker->areaAverage == (h + b) / 2;
             },
-            10000);
+            10000ms);
     }
 
     void Choose(int comboId, int index, void (QuorvisDlg::*handler)())
@@ -273,7 +264,7 @@ TEST_P(FamilyReadouts, EveryFormatInEveryUnit)
         rig.Choose(IdPixelFormat, format.position, &QuorvisDlg::OnPixelFormatChanged);
         // The camera takes the new format up within a few milliseconds; then the worker follows.
         if (format.position != 0) {
-            ASSERT_TRUE(WaitFor([&] { return rig.Raw(rig.Centre()) != before; }, 5000));
+            ASSERT_TRUE(WaitForEvents([&] { return rig.Raw(rig.Centre()) != before; }, 5000ms));
         }
         ASSERT_TRUE(rig.Settled(cold)) << "spot " << rig.worker->spotValue << " centre " << rig.worker->centreValue
                                        << " camera " << rig.Raw(rig.Centre());
@@ -320,7 +311,7 @@ TEST_P(FamilyReadouts, EveryFormatInEveryUnit)
     dlg.OnStatusTick();
     ExpectTemperature(dlg.Text(IdFlyingSpot), kHot, PresentationKelvin, family != 3, IdFlyingSpot);
     QTest::mouseMove(dlg.GetItem(IdFrameCount), QPoint(2, 2));
-    ASSERT_TRUE(WaitFor([&] { return dlg.flyingSpotActive == 0; }, 5000));
+    ASSERT_TRUE(WaitForEvents([&] { return dlg.flyingSpotActive == 0; }, 5000ms));
     dlg.OnStatusTick();
     EXPECT_EQ(dlg.Text(IdFlyingSpot), "");
 }
@@ -383,10 +374,10 @@ TEST(TypedScale, EachUnitStoresTheWorkedRawLimit)
             rig.Choose(IdPresentation, c.unit, &QuorvisDlg::OnPresentationChanged);
             // The worker takes the range once from the next frame after a format change; typed
             // limits come after that.
-            ASSERT_TRUE(WaitFor([&] { return !rig.worker->rangeRecomputeOnce; }, 5000));
+            ASSERT_TRUE(WaitForEvents([&] { return !rig.worker->rangeRecomputeOnce; }, 5000ms));
             auto* edit = dlg.GetItemAs<QLineEdit>(IdScaleLow);
             edit->setFocus();
-            ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }, 5000));
+            ASSERT_TRUE(WaitForEvents([&] { return edit->hasFocus(); }, 5000ms));
             edit->clear();
             QTest::keyClicks(edit, c.typed);
             QTest::keyClick(edit, Qt::Key_Return);
@@ -467,7 +458,7 @@ TEST_P(TriggerCounts, EqualTheEdgesTheCameraFlagged)
     // program never got (a busy machine drops some on the loopback) cannot be counted: the counts
     // are exact when every frame arrived, and short by at most the frames lost otherwise.
     const auto received = [&] { return std::uint64_t(rig.worker->framesReceived); };
-    WaitFor([&] { return received() >= rig.camera->FramesSent().frames; }, 3000);
+    WaitForEvents([&] { return received() >= rig.camera->FramesSent().frames; }, 3000ms);
     Pump(300);
     dlg.OnStatusTick();
     const camsim::SentFrames sent = rig.camera->FramesSent();
@@ -528,8 +519,8 @@ TEST_P(TriggerEvents, CountEveryEventTheCameraSent)
     EXPECT_EQ(raised1, 60);
     EXPECT_EQ(raised2, family == 3 ? 25 : 0);
     const auto counted = [&] { return counters.port1 - port1 == raised1 && counters.port2 - port2 == raised2; };
-    EXPECT_TRUE(WaitFor(counted, 10000)) << "input 1: " << counters.port1 - port1 << " of " << raised1
-                                         << ", input 2: " << counters.port2 - port2 << " of " << raised2;
+    EXPECT_TRUE(WaitForEvents(counted, 10000ms)) << "input 1: " << counters.port1 - port1 << " of " << raised1
+                                                 << ", input 2: " << counters.port2 - port2 << " of " << raised2;
     Pump(300); // nothing more comes
     const camsim::EventCounts after = rig.camera->GetEventCounts();
     EXPECT_EQ(after.sentPerInput[0] - before.sentPerInput[0], std::uint64_t(raised1));

@@ -12,6 +12,7 @@
 #include "pipeline/Thread.h"
 #include "recording/ByteOrder.h"
 #include "recording/RecordReader.h"
+#include "support/QtWait.h"
 #include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ namespace fs = std::filesystem;
 using namespace res;
 
 namespace {
+
+using namespace std::chrono_literals;
+using support::WaitForEvents;
 
 // Files go under the pictures folder: the tests give the program a home of their own.
 std::string& Home()
@@ -77,19 +81,6 @@ testing::Environment* const recordingEnvironment = testing::AddGlobalTestEnviron
 // to the calling thread and the threads it starts afterwards.
 const bool privateMounts =
     ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 std::string Folder()
 {
@@ -141,7 +132,7 @@ protected:
         ASSERT_TRUE(window->device && window->acquisitionThread);
         worker = window->acquisitionThread;
         window->DispatchCommand(IdPlay);
-        ASSERT_TRUE(WaitFor([&] { return worker->framesReceived >= 3; }, 15000));
+        ASSERT_TRUE(WaitForEvents([&] { return worker->framesReceived >= 3; }, 15000ms));
 
         // The frame every save must hold: the camera's values for the still scene.
         width = worker->width;
@@ -194,9 +185,9 @@ TEST_P(FamilyRecording, SavedFilesHoldTheFramesTheCameraSentAndTheSceneReadsBack
     window->DispatchCommand(IdSaveImg);
     window->DispatchCommand(IdSaveBmp);
     window->DispatchCommand(IdSaveRaw);
-    ASSERT_TRUE(WaitFor(
-        [] { return Files(".img").size() == 1 && Files(".bmp").size() == 1 && Files(".raw").size() == 1; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return !worker->saveImgRequested && !worker->saveRawRequested; }, 10000));
+    ASSERT_TRUE(WaitForEvents(
+        [] { return Files(".img").size() == 1 && Files(".bmp").size() == 1 && Files(".raw").size() == 1; }, 10000ms));
+    ASSERT_TRUE(WaitForEvents([&] { return !worker->saveImgRequested && !worker->saveRawRequested; }, 10000ms));
     CheckRecords(Files(".img")[0], 1);
 
     std::vector<std::uint8_t> raw;
@@ -216,7 +207,7 @@ TEST_P(FamilyRecording, SavedFilesHoldTheFramesTheCameraSentAndTheSceneReadsBack
     window->SetItemText(IdFrameCount, "100");
     window->DispatchCommand(IdSaveSeq);
     ASSERT_TRUE(worker->seqRecording || worker->seqFramesWritten > 0);
-    ASSERT_TRUE(WaitFor([&] { return window->seqInProgress == 0; }, 60000));
+    ASSERT_TRUE(WaitForEvents([&] { return window->seqInProgress == 0; }, 60000ms));
     ASSERT_EQ(Files(".seq").size(), 1u);
     CheckRecords(Files(".seq")[0], 100);
 }
@@ -228,16 +219,16 @@ TEST_P(FamilyRecording, TheLogWritesALinePerIntervalForFamilyTwoOnly)
     window->logTickCounter = 0;
     const std::string log = Folder() + "/" + worker->logFileName;
     if (GetParam() != 2) {
-        ASSERT_TRUE(WaitFor([&] { return window->logTickCounter >= 4; }, 10000));
+        ASSERT_TRUE(WaitForEvents([&] { return window->logTickCounter >= 4; }, 10000ms));
         EXPECT_FALSE(fs::exists(log));
         return;
     }
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitForEvents(
         [&] {
             std::ifstream in(log);
             return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n') >= 3;
         },
-        10000));
+        10000ms));
     std::ifstream in(log, std::ios::binary);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -271,14 +262,14 @@ TEST_P(FullDisk, ASequenceKeepsItsCompleteRecordsAndTheStatusLineSaysWhy)
 
     window->SetItemText(IdFrameCount, "100");
     window->DispatchCommand(IdSaveSeq);
-    ASSERT_TRUE(WaitFor([&] { return window->seqInProgress == 0; }, 30000));
+    ASSERT_TRUE(WaitForEvents([&] { return window->seqInProgress == 0; }, 30000ms));
     EXPECT_TRUE(window->IsItemEnabled(IdSaveSeq));
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitForEvents(
         [&] {
             const std::string line = window->GetItemText(IdStatusLine).toStdString();
             return line.find("   Recording stopped: disk full") != std::string::npos;
         },
-        5000))
+        5000ms))
         << window->GetItemText(IdStatusLine).toStdString();
     ASSERT_EQ(Files(".seq").size(), 1u);
     const std::string path = Files(".seq")[0];
