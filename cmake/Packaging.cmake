@@ -33,11 +33,12 @@ set(CPACK_PACKAGE_VENDOR "Quorvis developers")
 set(CPACK_PACKAGE_CONTACT "Quorvis developers <dev@quorvis.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and measurement tool for radiometric thermal cameras")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvis shows the live image of radiometric thermal (infrared) cameras connected over GigE\n\
-Vision or USB3 Vision and reads temperatures at spots and over areas. It sets the\n\
-camera's range, frame rate, focus and NUC, calibrates, raises alarms and records\n\
-radiometric images and sequences. quorvis-player opens the recordings again;\n\
-quorvis-camsim is a simulated thermal camera.")
+    "Quorvis shows the live image of radiometric thermal (infrared) cameras\n\
+connected over GigE Vision or USB3 Vision and reads temperatures at spots\n\
+and over areas. It sets the camera's range, frame rate, focus and NUC,\n\
+calibrates, raises alarms and records radiometric images and sequences.\n\
+quorvis-player opens the recordings again; quorvis-camsim is a simulated\n\
+thermal camera.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 # The programs are built with debug information; the package carries them stripped.
