@@ -36,6 +36,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvis Player"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvis.Player")); // its entry's name and icon
     player::PlayerWindow window;
     window.show();
     for (const QString& a : arguments) {
