@@ -58,6 +58,8 @@ public:
 
 testing::Environment* const messageBoxes = testing::AddGlobalTestEnvironment(new MessageBoxesFail);
 
+// Checks every millisecond (the shared wait checks every 10 ms): the alarm's 0.2 s and ±50 ms
+// bounds are measured from the moment a wait returns.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -188,7 +190,7 @@ TEST_P(FamilyAlarm, SpotAboveThresholdShowsAlarmPulsesTheOutputAndFlashes)
     ASSERT_NO_FATAL_FAILURE(rig.Arm(alarm));
     EXPECT_EQ(dlg.Caption(), "Waiting");
     ASSERT_TRUE(WaitFor([&] { return rig.worker->centreMeasured.load(); }, 5000));
-    QTest::qWait(200);
+    QTest::qWait(200); // evaluations of a cool centre meanwhile leave it waiting
     EXPECT_EQ(dlg.Caption(), "Waiting");
     EXPECT_EQ(dlg.Colour(), kGreen);
     EXPECT_TRUE(rig.Outputs().empty());
@@ -205,7 +207,7 @@ TEST_P(FamilyAlarm, SpotAboveThresholdShowsAlarmPulsesTheOutputAndFlashes)
 
     // Output 1 on for the pulse time, then off although the alarm persists.
     ASSERT_TRUE(WaitFor([&] { return rig.Outputs().size() >= 2; }, 5000));
-    QTest::qWait(300);
+    QTest::qWait(300); // a persisting alarm switches the output on no second time
     std::vector<camsim::OutputChange> outputs = rig.Outputs();
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[0].output, 1);
