@@ -41,10 +41,8 @@ std::chrono::milliseconds Since(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t);
 }
-#if !defined(__SANITIZE_ADDRESS__)
 // The frame rate each family starts with.
-const double kDefaultRate[] = {60.0, 50.0, 30.0, 30.0};
-#endif
+[[maybe_unused]] const double kDefaultRate[] = {60.0, 50.0, 30.0, 30.0};
 
 // Counts notifications per node name; lets a test wait for one.
 class RecordingSink : public KxGenEventSink {
@@ -322,11 +320,11 @@ TEST_P(KxCamera, StreamsCompleteFramesOfTheRightSizeUntilStopped)
     EXPECT_EQ(broken, 0);
     EXPECT_EQ(gaps, 0);
     EXPECT_GT(complete, 0);
-#if !defined(__SANITIZE_ADDRESS__)
     // The simulated camera keeps its rate only when not slowed down by the sanitizers.
-    const double hz = kDefaultRate[GetParam()];
-    EXPECT_GE(complete, int(hz * 3 * 0.8)) << "at " << hz << " Hz";
-#endif
+    if (kTimed) {
+        const double hz = kDefaultRate[GetParam()];
+        EXPECT_GE(complete, int(hz * 3 * 0.8)) << "at " << hz << " Hz";
+    }
 
     std::int64_t completedCount = 0, failed = -1;
     KxGenParameterArray* statistics = stream->GetParameters();
