@@ -152,6 +152,31 @@ bool CameraReady(benchmark::State& state)
     return camera.ready;
 }
 
+// The simulated camera connected, with a stream opened from it; both freed together.
+struct CameraConnection {
+    CameraConnection()
+    {
+        KxDeviceInfoGEV info{KxString(kAddress)};
+        KxResult r;
+        device = KxDevice::CreateAndConnect(&info, &r);
+        stream = device ? KxStream::CreateAndOpen(KxString(kAddress), &r) : nullptr;
+        if (!stream)
+            error = r.GetCodeString().c_str();
+    }
+    ~CameraConnection()
+    {
+        if (stream)
+            KxStream::Free(stream);
+        if (device)
+            KxDevice::Free(device);
+    }
+    CameraConnection(const CameraConnection&) = delete;
+    CameraConnection& operator=(const CameraConnection&) = delete;
+    KxDevice* device = nullptr;
+    KxStream* stream = nullptr;
+    std::string error;
+};
+
 struct Tally {
     int complete = 0, broken = 0, missing = 0;
     std::uint64_t lastId = 0;
@@ -341,16 +366,13 @@ void BM_ViewerPath(benchmark::State& state)
     top.show();
     CountingSink sink(window);
 
-    KxDeviceInfoGEV info{KxString(kAddress)};
-    KxResult r;
-    KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
-    KxStream* stream = device ? KxStream::CreateAndOpen(KxString(kAddress), &r) : nullptr;
-    if (!stream) {
-        if (device)
-            KxDevice::Free(device);
-        state.SkipWithError(r.GetCodeString().c_str());
+    CameraConnection connection;
+    if (!connection.stream) {
+        state.SkipWithError(connection.error.c_str());
         return;
     }
+    KxDevice* device = connection.device;
+    KxStream* stream = connection.stream;
     // Waits in the event loop (as the viewer's window thread does) until the worker has received
     // `frames` frames in all, or 30 s have passed.
     const auto waitForFrames = [&](Thread& worker, int frames) {
@@ -395,8 +417,6 @@ void BM_ViewerPath(benchmark::State& state)
             state.SkipWithError("the frames stopped coming");
     }
     application.processEvents(); // the queued pictures, before the window goes
-    KxStream::Free(stream);
-    KxDevice::Free(device);
 }
 
 // "OK" in the device finder to connected: the main window's whole connect to the camera on
@@ -567,16 +587,13 @@ void BM_RecordSequence(benchmark::State& state)
     if (!CameraReady(state))
         return;
     ScratchFolder home;
-    KxDeviceInfoGEV info{KxString(kAddress)};
-    KxResult r;
-    KxDevice* device = KxDevice::CreateAndConnect(&info, &r);
-    KxStream* stream = device ? KxStream::CreateAndOpen(KxString(kAddress), &r) : nullptr;
-    if (!stream) {
-        if (device)
-            KxDevice::Free(device);
-        state.SkipWithError(r.GetCodeString().c_str());
+    CameraConnection connection;
+    if (!connection.stream) {
+        state.SkipWithError(connection.error.c_str());
         return;
     }
+    KxDevice* device = connection.device;
+    KxStream* stream = connection.stream;
     {
         TimedRecorder recorder(home.path + "/baseline.bin");
         KxStreamPipeline pipeline(stream);
@@ -628,8 +645,6 @@ void BM_RecordSequence(benchmark::State& state)
         worker.Stop();
         manager.Stop().Ignore();
     }
-    KxStream::Free(stream);
-    KxDevice::Free(device);
 }
 
 } // namespace
