@@ -23,15 +23,27 @@ QImage WrapPicture(const SharedImages& images, const std::uint8_t* picture)
 
 void DisplayWndSink::ShowFrame(const SharedImages& images)
 {
+    {
+        std::lock_guard lock(pendingLock);
+        if (pending != images)
+            pending = images;
+    }
+    QMetaObject::invokeMethod(this, "TakeNewest", Qt::QueuedConnection);
+}
+
+void DisplayWndSink::TakeNewest()
+{
     // The take runs on the window thread, the images' one reader. The picture the window showed
     // before returns to the worker with it; the window lets go of it in the same step.
-    QMetaObject::invokeMethod(
-        &receiver,
-        [this, images] {
-            if (const std::uint8_t* picture = images->TakeNewest())
-                window.ShowImage(WrapPicture(images, picture));
-        },
-        Qt::QueuedConnection);
+    SharedImages images;
+    {
+        std::lock_guard lock(pendingLock);
+        images = pending;
+    }
+    if (!images)
+        return;
+    if (const std::uint8_t* picture = images->TakeNewest())
+        window.ShowImage(WrapPicture(images, picture));
 }
 
 DisplaySize DisplayWndSink::ClientSize() const

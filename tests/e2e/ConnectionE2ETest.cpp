@@ -692,12 +692,13 @@ TEST(WorkerState, NewWorkersFollowTheCamerasFormatAndThePublishedState)
     w.Play();
     EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
 
-    const Thread* first = dlg.acquisitionThread;
+    const std::uint32_t firstStarted = dlg.acquisitionThread->startTick.load();
     w.camera->Stop();
     ASSERT_TRUE(WaitForEvents([&] { return Text(dlg, IdStatusLine) == "Connection to device lost..."; }, 30s));
     ASSERT_TRUE(w.camera->Start());
     ASSERT_TRUE(WaitForEvents([&] { return Frames(dlg) >= 5; }, 40s)) << "status: " << Text(dlg, IdStatusLine);
-    ASSERT_NE(dlg.acquisitionThread, first);
+    // A new worker, though it may sit where the old one was: it started after the loss.
+    ASSERT_NE(dlg.acquisitionThread->startTick.load(), firstStarted);
     EXPECT_EQ(dlg.acquisitionThread->GetRangeBounds(), (pipeline::RangeBounds{2000, 62000}));
     EXPECT_TRUE(dlg.FrameStepSettingsNow()->acquisitionRunning);
 
