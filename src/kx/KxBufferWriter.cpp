@@ -20,8 +20,9 @@ void PutLE32(std::uint8_t* p, std::uint32_t v)
         p[i] = std::uint8_t(v >> (8 * i));
 }
 
-// Writes an RGB8 or Mono8 image as a bitmap; `byteCount` gets the file length on success.
-KxResult StoreBitmap(const KxBuffer& buffer, const std::string& path, std::uint64_t& byteCount)
+// Writes an RGB8 or Mono8 image as a bitmap into `out` (opened at `path` first when it is not
+// open); `byteCount` gets the file length on success. The file is closed afterwards.
+KxResult StoreBitmap(const KxBuffer& buffer, const std::string& path, sys::OutputFile& out, std::uint64_t& byteCount)
 {
     const KxImage* image = buffer.GetImage();
     const std::uint32_t width = image->GetWidth();
@@ -73,8 +74,7 @@ KxResult StoreBitmap(const KxBuffer& buffer, const std::string& path, std::uint6
         }
     }
 
-    sys::OutputFile out;
-    if (out.Open(path) != sys::FileResult::Ok)
+    if (!out.IsOpen() && out.Open(path) != sys::FileResult::Ok)
         return {KxResult::Failed, "Cannot create " + path};
     sys::FileResult r = out.Write(file.data(), file.size());
     const sys::FileResult closed = out.Close();
@@ -90,10 +90,17 @@ KxResult StoreBitmap(const KxBuffer& buffer, const std::string& path, std::uint6
 
 KxResult KxBufferWriter::Store(const KxBuffer& buffer, const KxString& path, int format, std::uint64_t* byteCount)
 {
+    sys::OutputFile file;
+    return Store(buffer, file, path, format, byteCount);
+}
+
+KxResult KxBufferWriter::Store(
+    const KxBuffer& buffer, sys::OutputFile& file, const KxString& path, int format, std::uint64_t* byteCount)
+{
     std::uint64_t written = 0;
     KxResult result;
     switch (format) {
-    case Bitmap: result = StoreBitmap(buffer, path.GetUnicode(), written); break;
+    case Bitmap: result = StoreBitmap(buffer, path.GetUnicode(), file, written); break;
     default: result = {KxResult::OutOfRange, "Unknown image file format " + std::to_string(format)}; break;
     }
     if (byteCount)

@@ -1,6 +1,7 @@
 #pragma once
 // Stores images in files.
 #include "kx/KxBuffer.h"
+#include "sys/OutputFile.h"
 
 #include <cstdint>
 
@@ -15,4 +16,9 @@ public:
     // value it does not know writes nothing and fails. When `byteCount` is given it receives the
     // length of the file written, and 0 when nothing was stored.
     KxResult Store(const KxBuffer& buffer, const KxString& path, int format, std::uint64_t* byteCount = nullptr);
+    // The same into `file` when it is already open (a name created and reserved beforehand, so
+    // that nothing is opened by name again); `path` names it in messages. The file is closed
+    // afterwards.
+    KxResult Store(const KxBuffer& buffer, sys::OutputFile& file, const KxString& path, int format,
+        std::uint64_t* byteCount = nullptr);
 };

@@ -155,8 +155,8 @@ void RecordingWriter::SaveBitmap(const FrameRecord& record, const KxBuffer& disp
     std::string path;
     KxResult result(KxResult::Failed, "Cannot create a bitmap file in " + folder);
     if (CreateNewFile(folder, Stem(), "bmp", reserved, path) == sys::FileResult::Ok) {
-        (void)reserved.Close();
-        result = KxBufferWriter().Store(displayImage, KxString(path), KxBufferWriter::Bitmap);
+        // Written through the descriptor that created the name: never opened by name again.
+        result = KxBufferWriter().Store(displayImage, reserved, KxString(path), KxBufferWriter::Bitmap);
         if (result.IsFailure())
             (void)sys::RemoveFile(path);
     }
