@@ -385,8 +385,10 @@ TEST(TypedScale, EachUnitStoresTheWorkedRawLimit)
             if (c.raw >= 0) {
                 EXPECT_EQ(stored, c.raw);
             } else {
-                // Signal pixels: the camera's value for the hot square.
-                EXPECT_NEAR(stored, int(rig.Raw(rig.Centre())), 2);
+                // Signal pixels: the camera's value for the hot square, once the camera has taken up
+                // the new format (at its own register poll, late on a busy machine).
+                EXPECT_TRUE(WaitForEvents([&] { return std::abs(stored - int(rig.Raw(rig.Centre()))) <= 2; }, 5000ms))
+                    << stored << " stored; the camera sends " << rig.Raw(rig.Centre());
             }
         }
     }
