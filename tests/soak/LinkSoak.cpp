@@ -218,9 +218,19 @@ int main(int argc, char** argv)
         camera.Stop();
         Idle(200ms);
     }
-    // Releases left to the camera layer's releasing thread finish first.
-    Idle(8s);
-    const ProcessFigures after = ReadProcessFigures();
+    // Releases left to the camera layer's releasing thread finish first: each waits out a dead
+    // camera's time-outs, one after the other, so the last of many rounds ends a while later. The
+    // figures are read once descriptors and threads are back where they started, or after 90 s.
+    const Clock::time_point settling = Clock::now();
+    ProcessFigures after = ReadProcessFigures();
+    while (
+        (after.descriptors > before.descriptors || after.threads > before.threads) && Clock::now() - settling < 90s) {
+        Idle(1s);
+        after = ReadProcessFigures();
+    }
+    Idle(1s);
+    after = ReadProcessFigures();
+    std::printf("deferred releases done after: %.0f ms\n", Ms(Clock::now() - settling));
 
     std::printf("recovered: %d/%d (family %d)\n", recovered, rounds, family);
     std::printf("loss shown after camera stop: %s\n", Summary(notice).c_str());
