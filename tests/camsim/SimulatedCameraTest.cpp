@@ -6,6 +6,7 @@
 #include "camsim/Calibration.h"
 #include "camsim/SignalModel.h"
 #include "camsim/SimulatedCamera.h"
+#include "support/GlibCriticals.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -566,7 +567,10 @@ TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayV
     // Straight to the registers, past the features: 65536 x 32768 x 2 bytes wraps to 0 in the
     // fake camera's 32-bit size check, so frames are filled for it. Written over and over for a
     // while, so that frames are filled while the camera still holds it; then the camera puts its
-    // registers right and streams on.
+    // registers right and streams on. Between the two writes the geometry is too large for the
+    // frame the fake camera sized at the start, which it cannot fill and complains about (GLib
+    // criticals on its sending thread) until the registers are right again.
+    std::optional<support::GlibCriticalsAllowed> hostile(std::in_place);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(client_.WriteRegister(0x104, 32768));
@@ -578,6 +582,7 @@ TEST_P(CamsimFamily, WritesBeyondTheDescriptionAreClampedOrRefusedAndFramesStayV
             client_.ReadRegister(0x128) == uint32_t(format);
     }));
     EXPECT_TRUE(ValidFrameWithin(client_, *camera_, 20)) << "family " << family;
+    hostile.reset();
     EXPECT_TRUE(camera_->IsRunning());
 }
 
