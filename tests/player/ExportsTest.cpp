@@ -9,7 +9,6 @@
 #include "player/RecordFile.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,31 +17,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 using namespace playerfixtures;
 using player::Unit;
 
 namespace {
 
-// The PNG picture draws text, which needs a GUI application (offscreen, set by CTest).
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { application.reset(); }
-
-private:
-    int argc = 1;
-    char name[16] = "test_player";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> application;
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+// The PNG picture draws text, which needs the GUI application of the test support.
 
 QString Q(const std::string& s)
 {
