@@ -58,11 +58,13 @@ std::optional<ObjectOption> ObjectParameter(const QString& option)
     if (option == QLatin1String("--emissivity"))
         return ObjectOption{0.01, 1.0, [](ObjectParameters& o, double v) { o.emissivity = v; }};
     if (option == QLatin1String("--reflected"))
-        return ObjectOption{-100.0, 1000.0, [](ObjectParameters& o, double v) { o.reflectedTemperature = v + 273.15; }};
+        return ObjectOption{-100.0, 1000.0,
+            [](ObjectParameters& o, double v) { o.reflectedTemperature = ToKelvin(v, TemperatureUnit::Celsius); }};
     if (option == QLatin1String("--distance"))
         return ObjectOption{0.0, 10000.0, [](ObjectParameters& o, double v) { o.objectDistance = v; }};
     if (option == QLatin1String("--atmosphere"))
-        return ObjectOption{-50.0, 100.0, [](ObjectParameters& o, double v) { o.atmosphericTemperature = v + 273.15; }};
+        return ObjectOption{-50.0, 100.0,
+            [](ObjectParameters& o, double v) { o.atmosphericTemperature = ToKelvin(v, TemperatureUnit::Celsius); }};
     if (option == QLatin1String("--humidity"))
         return ObjectOption{0.0, 100.0, [](ObjectParameters& o, double v) { o.relativeHumidity = v / 100.0; }};
     return std::nullopt;

@@ -271,9 +271,9 @@ Conversion PlayerWindow::CurrentConversion() const
         return {};
     ObjectParameters o;
     o.emissivity = emissivity->value();
-    o.reflectedTemperature = reflected->value() + 273.15;
+    o.reflectedTemperature = ToKelvin(reflected->value(), TemperatureUnit::Celsius);
     o.objectDistance = distance->value();
-    o.atmosphericTemperature = atmosphere->value() + 273.15;
+    o.atmosphericTemperature = ToKelvin(atmosphere->value(), TemperatureUnit::Celsius);
     o.relativeHumidity = humidity->value() / 100.0;
     return Conversion{o};
 }
