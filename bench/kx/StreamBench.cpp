@@ -586,7 +586,7 @@ void BM_RecordSequence(benchmark::State& state)
     constexpr int kRecords = 600; // ten seconds at 60 Hz
     if (!CameraReady(state))
         return;
-    ScratchFolder home;
+    ScratchFolder scratch;
     CameraConnection connection;
     if (!connection.stream) {
         state.SkipWithError(connection.error.c_str());
@@ -595,11 +595,11 @@ void BM_RecordSequence(benchmark::State& state)
     KxDevice* device = connection.device;
     KxStream* stream = connection.stream;
     {
-        TimedRecorder recorder(home.path + "/baseline.bin");
+        TimedRecorder recorder(scratch.path + "/baseline.bin");
         KxStreamPipeline pipeline(stream);
         Thread worker(nullptr, nullptr, device, &pipeline, int(kWidth), int(kHeight), 3, 0, false);
         worker.SetRecorder(&recorder);
-        worker.SetBaseFolder(home.path);
+        worker.SetBaseFolder(scratch.path);
         KxAcquisitionStateManager manager(device, stream, 0);
         const bool started = pipeline.SetBufferSize(kFrameBytes).IsOK() && pipeline.SetBufferCount(8).IsOK() &&
             worker.Start() && pipeline.Start().IsOK() && manager.Start().IsOK();
@@ -625,7 +625,7 @@ void BM_RecordSequence(benchmark::State& state)
             const int received = worker.framesReceived.load() - startFrames;
             std::string path;
             std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(home.path + "/Quorvis", ec))
+            for (const auto& entry : std::filesystem::directory_iterator(scratch.path + "/Quorvis", ec))
                 if (entry.path().extension() == ".seq")
                     path = entry.path().string();
             std::vector<std::uint8_t> bytes;
