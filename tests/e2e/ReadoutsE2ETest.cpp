@@ -394,8 +394,8 @@ TEST(TypedScale, EachUnitStoresTheWorkedRawLimit)
     }
 }
 
-// The statistics line: the camera's own rate within 5 % once the count restarted (at a family-2
-// rate change; after Stop and Play for the others), "N/A FPS" after Stop.
+// The statistics line: the rate the simulated camera sends at, within 5 %, once the count restarted
+// (at a family-2 rate change; after Stop and Play for the others), "N/A FPS" after Stop.
 TEST(StreamStatistics, ShowsTheCamerasRate)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -421,14 +421,21 @@ TEST(StreamStatistics, ShowsTheCamerasRate)
             EXPECT_NE(dlg.Text(IdStatusLine).find(" images N/A FPS"), std::string::npos) << dlg.Text(IdStatusLine);
             dlg.DispatchCommand(IdPlay);
         }
-        Pump(4000);
+        // The line counts from the restart; so does the simulator's own rate here.
+        const auto restarted = std::chrono::steady_clock::now();
+        const auto sentBefore = rig.camera->FramesSent().frames;
+        Pump(8000);
         dlg.OnStatusTick();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count();
+        const double sentRate = double(rig.camera->FramesSent().frames - sentBefore) / seconds;
         const std::string line = dlg.Text(IdStatusLine);
         int frames = 0;
         double rate = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "Stream: %d images %lf FPS", &frames, &rate), 2) << line;
-        EXPECT_NEAR(rate, c.hz, c.hz * 0.05) << line;
-        EXPECT_GT(frames, int(c.hz * 3));
+        EXPECT_NEAR(rate, sentRate, sentRate * 0.05) << line << "; the camera sent " << sentRate << " a second";
+        // The camera took the chosen rate (it paces itself a little below it).
+        EXPECT_NEAR(sentRate, c.hz, c.hz * 0.1);
+        EXPECT_GT(frames, int(c.hz * 7));
     }
 }
 
